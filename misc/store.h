@@ -1,0 +1,33 @@
+// What the store's sources share: the stream holder and the write-back step.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace trelbts {
+
+struct file_closer {
+	void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// errno as a result code; never 0, so a failure cannot turn into success.
+inline int neg_errno() { return errno > 0 ? -errno : -EIO; }
+
+// Flushes, syncs and closes a stream that was written, returning the first failure.
+int close_written(file_ptr f);
+
+// Reads one decimal number from the stream as scan_decimal does; -EIO when there is none.
+template <typename T>
+int scan_stream(std::FILE *f, T &out);
+
+} // namespace trelbts
+
+#ifndef TRELBTS_PAR_DIR
+#error "TRELBTS_PAR_DIR must name the parameter directory"
+#endif
+
+namespace trelbts {
+inline constexpr char par_dir[] = TRELBTS_PAR_DIR;
+}

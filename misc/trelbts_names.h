@@ -1,0 +1,34 @@
+/* Value-name tables and their two lookups. */
+#ifndef TRELBTS_NAMES_H
+#define TRELBTS_NAMES_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define TRELBTS_API __attribute__((visibility("default")))
+#else
+#define TRELBTS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One row of a value-name table; a table ends at the first row whose name is NULL. */
+struct trelbts_value_name {
+	uint32_t value;
+	const char *name;
+};
+
+/* Name of the row whose value is val (static text, not to be freed), or NULL when no row has it. */
+TRELBTS_API const char *get_value_string(const struct trelbts_value_name *table, uint32_t val);
+
+/* Value of the row named exactly str (letter case counts), or -EINVAL when no row has that name
+ * or str is NULL. Values above INT32_MAX cannot be told apart from errors. */
+TRELBTS_API int get_string_value(const struct trelbts_value_name *table, const char *str);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

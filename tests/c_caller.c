@@ -1,0 +1,62 @@
+/* The store seen from a C program: its header compiles as C99 and its functions link. */
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <talloc.h>
+
+#include <trelbts_par.h>
+
+static int failures;
+
+#define CHECK(cond)                                                          \
+	do {                                                                 \
+		if (!(cond)) {                                               \
+			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
+			failures++;                                          \
+		}                                                            \
+	} while (0)
+
+/* argv[1], when given, is the parameter directory, made here if it is missing. */
+int main(int argc, char **argv)
+{
+	const struct trelbts_value_name *p;
+	unsigned int n = 0;
+	int32_t v = 0;
+	long fix = 0;
+	char buf[8];
+	void *ctx = talloc_new(NULL);
+	FILE *f;
+
+	if (argc > 1 && mkdir(argv[1], 0755) != 0 && errno != EEXIST) {
+		perror(argv[1]);
+		return 1;
+	}
+
+	for (p = trelbts_par_names; p->name; p++)
+		n++;
+	CHECK(n == TRELBTS_PAR_COUNT);
+	CHECK(get_string_value(trelbts_par_names, "serial-nr") == TRELBTS_PAR_SERIAL_NR);
+	CHECK(strcmp(get_value_string(trelbts_par_names, TRELBTS_PAR_KEY), "key") == 0);
+	CHECK(trelbts_par_is_int(TRELBTS_PAR_BOOT_COUNT) == 1);
+	CHECK(trelbts_par_is_int(TRELBTS_PAR_GPS_FIX) == 0);
+	CHECK(trelbts_par_get_int(TRELBTS_PAR_COUNT, &v) == -ENODEV);
+	CHECK(trelbts_par_get_path(ctx, TRELBTS_PAR_COUNT, "r") == NULL);
+
+	CHECK(trelbts_par_set_int(TRELBTS_PAR_BOOT_COUNT, -42) == 0);
+	CHECK(trelbts_par_get_int(TRELBTS_PAR_BOOT_COUNT, &v) == 0 && v == -42);
+	CHECK(trelbts_par_set_buf(TRELBTS_PAR_KEY, "k\0y", 3) == 3);
+	CHECK(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf) == 3 && memcmp(buf, "k\0y", 3) == 0);
+	CHECK(trelbts_par_set_gps_fix(ctx, -300) == 0);
+	CHECK(trelbts_par_get_gps_fix(ctx, &fix) == 0 && fix == -300);
+	f = trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "r");
+	CHECK(f != NULL && fgets(buf, sizeof buf, f) && strcmp(buf, "-300") == 0);
+	if (f)
+		fclose(f);
+	CHECK(talloc_total_blocks(ctx) == 1);
+	talloc_free(ctx);
+
+	if (failures == 0)
+		puts("store works from C");
+	return failures != 0;
+}

@@ -1,0 +1,63 @@
+// The scratch parameter directory that the suite's own store and tool are built with.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace scratch {
+
+namespace fs = std::filesystem;
+
+inline const fs::path dir = TRELBTS_TEST_PAR_DIR;
+
+inline fs::path path(std::string_view name) { return dir / std::string(name); }
+
+inline void put(std::string_view name, std::string_view bytes)
+{
+	std::FILE *f = std::fopen(path(name).c_str(), "wb");
+	ASSERT_NE(f, nullptr) << path(name);
+	ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+	ASSERT_EQ(std::fclose(f), 0);
+}
+
+// The file's exact bytes, or nothing when it does not exist.
+inline std::optional<std::string> get(std::string_view name)
+{
+	std::FILE *f = std::fopen(path(name).c_str(), "rb");
+	if (!f)
+		return std::nullopt;
+	std::string s;
+	char buf[4096];
+	for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+		s.append(buf, n);
+	std::fclose(f);
+	return s;
+}
+
+inline bool empty_dir() { return fs::is_empty(dir); }
+
+// Each test starts with an empty parameter directory.
+class Dir : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fs::remove_all(dir);
+		fs::create_directories(dir);
+	}
+	void TearDown() override
+	{
+		std::error_code ec;
+		fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+		fs::remove_all(dir, ec);
+	}
+};
+
+} // namespace scratch

@@ -1,0 +1,232 @@
+// The catalogue and the plain file operations, against the scratch directory.
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+#include "trelbts_par.h"
+
+namespace {
+
+using scratch::Dir;
+
+// The catalogue as the board's other programs know it, in number order.
+const char *const expected_names[] = {
+	"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max", "temp-ocxo-max",
+	"temp-tx-max", "temp-pa-max", "volt-supply-max", "pwr-supply-max", "pwr-pa-max",
+	"vswr-max", "gps-fix", "serial-nr", "hours-running", "boot-count", "key",
+};
+
+TEST(Catalogue, TableHoldsEveryNameInNumberOrderThenTheTerminator)
+{
+	unsigned n = 0;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, ++n) {
+		ASSERT_LT(n, TRELBTS_PAR_COUNT);
+		EXPECT_EQ(p->value, n);
+		EXPECT_STREQ(p->name, expected_names[n]);
+	}
+	EXPECT_EQ(n, 16u);
+	EXPECT_EQ(TRELBTS_PAR_COUNT, 16);
+	EXPECT_EQ(trelbts_par_names[16].value, 0u);
+}
+
+TEST(Catalogue, EveryNameAndNumberLooksUpTheOther)
+{
+	for (unsigned i = 0; i < TRELBTS_PAR_COUNT; ++i) {
+		EXPECT_EQ(get_string_value(trelbts_par_names, expected_names[i]), static_cast<int>(i));
+		EXPECT_STREQ(get_value_string(trelbts_par_names, i), expected_names[i]);
+	}
+	EXPECT_EQ(get_value_string(trelbts_par_names, TRELBTS_PAR_COUNT), nullptr);
+}
+
+TEST(Catalogue, UnknownNamesAreNegative)
+{
+	for (const char *s : {"", "temp", "serial", "serial-nr ", " serial-nr", "Serial-Nr", "keys",
+			      "serial-nr/../key", "12"})
+		EXPECT_LT(get_string_value(trelbts_par_names, s), 0) << '"' << s << '"';
+	EXPECT_LT(get_string_value(trelbts_par_names, nullptr), 0);
+}
+
+TEST(Catalogue, IntKindIsEveryParameterButGpsFixAndKey)
+{
+	struct {
+		unsigned par;
+		int is_int;
+	} cases[] = {{0, 1}, {10, 1}, {11, 0}, {12, 1}, {14, 1}, {15, 0}, {16, 0}, {UINT_MAX, 0}};
+	for (auto c : cases)
+		EXPECT_EQ(trelbts_par_is_int(c.par), c.is_int) << c.par;
+	unsigned mask = 0;
+	for (unsigned i = 0; i < TRELBTS_PAR_COUNT; ++i)
+		mask |= unsigned(trelbts_par_is_int(i)) << i;
+	EXPECT_EQ(mask, 0x77FFu);
+}
+
+TEST_F(Dir, NumbersPastTheCatalogueTouchNoFile)
+{
+	for (unsigned par : {16u, 17u, UINT_MAX}) {
+		int32_t v = 5;
+		char buf[4] = "abc";
+		EXPECT_EQ(trelbts_par_get_int(par, &v), -ENODEV);
+		EXPECT_EQ(v, 5);
+		EXPECT_EQ(trelbts_par_set_int(par, 1), -ENODEV);
+		EXPECT_EQ(trelbts_par_get_buf(par, buf, sizeof buf), -ENODEV);
+		EXPECT_EQ(trelbts_par_set_buf(par, buf, sizeof buf), -ENODEV);
+	}
+	EXPECT_TRUE(scratch::empty_dir());
+}
+
+constexpr int32_t untouched = 12345;
+
+struct get_int_case {
+	const char *what;
+	std::optional<std::string> bytes; // nothing: no file
+	int rc;
+	int32_t value;
+};
+
+const get_int_case get_int_cases[] = {
+	{"plain number", "42", 0, 42},
+	{"leading white space and trailing text", "  42 and more", 0, 42},
+	{"all kinds of leading white space", "\n\t\v\f\r 5", 0, 5},
+	{"negative", "-7", 0, -7},
+	{"explicit plus", "+8", 0, 8},
+	{"trailing letters ignored", "42abc", 0, 42},
+	{"a second number ignored", "3 4", 0, 3},
+	{"trailing newline ignored", "65535\n", 0, 65535},
+	{"leading zeros", "0000000000000000000000042", 0, 42},
+	{"negative zero", "-0", 0, 0},
+	{"largest int", "2147483647", 0, INT32_MAX},
+	{"smallest int", "-2147483648", 0, INT32_MIN},
+	{"one past the largest", "2147483648", -EIO, untouched},
+	{"one past the smallest", "-2147483649", -EIO, untouched},
+	{"eleven digits", "99999999999", -EIO, untouched},
+	{"thousands of digits", std::string(5000, '9'), -EIO, untouched},
+	{"empty", "", -EIO, untouched},
+	{"white space only", " \n\t", -EIO, untouched},
+	{"a sign alone", "-", -EIO, untouched},
+	{"two signs", "--5", -EIO, untouched},
+	{"space after the sign", "- 5", -EIO, untouched},
+	{"starts with a letter", "x42", -EIO, untouched},
+	{"NUL before the digits", std::string("\0" "42", 3), -EIO, untouched},
+	{"binary junk", "\xff\xfe\x01\x80", -EIO, untouched},
+	{"no file", std::nullopt, -ENOENT, untouched},
+};
+
+TEST_F(Dir, GetIntScansTheLeadingDecimalNumber)
+{
+	for (const auto &c : get_int_cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(scratch::path("serial-nr"));
+		if (c.bytes)
+			scratch::put("serial-nr", *c.bytes);
+		int32_t v = untouched;
+		EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v), c.rc);
+		EXPECT_EQ(v, c.value);
+	}
+}
+
+TEST_F(Dir, GetOfADirectoryIsAReadError)
+{
+	std::filesystem::create_directory(scratch::path("boot-count"));
+	int32_t v = untouched;
+	char buf[8];
+	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_BOOT_COUNT, &v), -EIO);
+	EXPECT_EQ(v, untouched);
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_BOOT_COUNT, buf, sizeof buf), -EIO);
+}
+
+TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
+{
+	std::filesystem::create_symlink("nowhere", scratch::path("key"));
+	std::filesystem::create_symlink("hours-running", scratch::path("hours-running"));
+	int32_t v = untouched;
+	char buf[8];
+	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_KEY, &v), -ENOENT);
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), -ENOENT);
+	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_HOURS_RUNNING, &v), -ELOOP);
+	EXPECT_EQ(v, untouched);
+}
+
+TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
+{
+	struct {
+		int32_t value;
+		const char *bytes;
+	} cases[] = {{-1, "-1"}, {0, "0"}, {42, "42"}, {INT32_MAX, "2147483647"},
+		     {INT32_MIN, "-2147483648"}};
+	for (auto c : cases) {
+		scratch::put("hours-running", "a much longer previous content");
+		EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_HOURS_RUNNING, c.value), 0);
+		EXPECT_EQ(scratch::get("hours-running"), c.bytes);
+		int32_t back = untouched;
+		EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_HOURS_RUNNING, &back), 0);
+		EXPECT_EQ(back, c.value);
+	}
+	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_VSWR_MAX, 3), 0) << "a missing file is created";
+	EXPECT_EQ(scratch::get("vswr-max"), "3");
+}
+
+TEST_F(Dir, SetsFailWithoutTheDirectoryAndCreateNoDirectory)
+{
+	std::filesystem::remove(scratch::dir);
+	int32_t v = untouched;
+	char buf[4];
+	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_SERIAL_NR, 1), -ENOENT);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, "ab", 2), -ENOENT);
+	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v), -ENOENT);
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), -ENOENT);
+	EXPECT_FALSE(std::filesystem::exists(scratch::dir));
+}
+
+// A write whose data never reaches the device is a failure; a device that cannot be
+// synchronised (fsync gives EINVAL) loses nothing.
+TEST_F(Dir, SetsReportTheFlushOfAFullDeviceButNotAnUnsyncableOne)
+{
+	std::filesystem::create_symlink("/dev/full", scratch::path("serial-nr"));
+	std::filesystem::create_symlink("/dev/full", scratch::path("key"));
+	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_SERIAL_NR, 42), -ENOSPC);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, "abc", 3), -ENOSPC);
+
+	std::filesystem::remove(scratch::path("serial-nr"));
+	std::filesystem::remove(scratch::path("key"));
+	std::filesystem::create_symlink("/dev/null", scratch::path("serial-nr"));
+	std::filesystem::create_symlink("/dev/null", scratch::path("key"));
+	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_SERIAL_NR, 42), 0);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, "abc", 3), 3);
+}
+
+TEST_F(Dir, BufferOperationsMoveTheBytesAsTheyAre)
+{
+	const std::string junk("\0\xff\n-1\0", 6);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, junk.data(), junk.size()), 6);
+	EXPECT_EQ(scratch::get("key"), junk);
+
+	char buf[100];
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), 6);
+	EXPECT_EQ(std::string(buf, 6), junk);
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, 2), 2) << "the length limits the read";
+
+	scratch::put("key", "abc");
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), 3);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, nullptr, 0), 0);
+	EXPECT_EQ(scratch::get("key"), "");
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), 0);
+
+	// Any number works, whatever its kind: here the integer operations read the bytes.
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_GPS_FIX, "17", 2), 2);
+	int32_t v = untouched;
+	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_GPS_FIX, &v), 0);
+	EXPECT_EQ(v, 17);
+}
+
+TEST_F(Dir, BufferLengthsAnIntCannotCountAreRefused)
+{
+	char buf[1];
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, size_t(INT_MAX) + 1), -EINVAL);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, buf, size_t(INT_MAX) + 1), -EINVAL);
+	EXPECT_TRUE(scratch::empty_dir());
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+// Runs the tool (built over the scratch directory) and checks what it prints, its exit
+// status and the parameter files it leaves, byte for byte.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "scratch.h"
+
+extern char **environ;
+
+namespace {
+
+struct file {
+	const char *name;
+	std::optional<std::string> bytes; // nothing: no such file
+};
+
+enum class out { pipe, closed, full };
+
+struct result {
+	std::string out, err;
+	int status = -1;
+};
+
+std::string slurp(const std::string &path)
+{
+	std::FILE *f = std::fopen(path.c_str(), "rb");
+	std::string s;
+	if (!f)
+		return s;
+	char buf[4096];
+	for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+		s.append(buf, n);
+	std::fclose(f);
+	return s;
+}
+
+// The launcher (an emulator when the tool is built for another machine, or a checker such
+// as valgrind from TRELBTS_TOOL_WRAPPER) goes in front of the tool.
+std::vector<std::string> launcher()
+{
+	std::vector<std::string> words;
+	auto split = [&](std::string_view s, char sep) {
+		while (!s.empty()) {
+			size_t n = s.find(sep);
+			if (n != 0)
+				words.emplace_back(s.substr(0, n));
+			if (n == std::string_view::npos)
+				break;
+			s.remove_prefix(n + 1);
+		}
+	};
+	if (const char *w = std::getenv("TRELBTS_TOOL_WRAPPER"))
+		split(w, ' ');
+	split(TRELBTS_TOOL_EMULATOR, ';');
+	return words;
+}
+
+result run(const std::vector<std::string> &args, out stdout_to = out::pipe)
+{
+	const std::string tmp = testing::TempDir() + "tool_test." + std::to_string(getpid());
+	const std::string out_path = tmp + ".out", err_path = tmp + ".err";
+
+	std::vector<std::string> words = launcher();
+	const bool direct = words.empty();
+	words.push_back(TRELBTS_TOOL);
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	std::string argv0 = "trelbts-util";
+	if (direct)
+		argv[0] = argv0.data(); // so the parser's diagnostics read as a user sees them
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	switch (stdout_to) {
+	case out::pipe:
+		posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		break;
+	case out::closed:
+		posix_spawn_file_actions_addclose(&fa, 1);
+		break;
+	case out::full:
+		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+		break;
+	}
+	posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	pid_t pid;
+	result r;
+	int rc = direct ? posix_spawn(&pid, TRELBTS_TOOL, &fa, nullptr, argv.data(), environ)
+			: posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&fa);
+	if (rc != 0) {
+		ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(rc);
+		return r;
+	}
+	int ws;
+	waitpid(pid, &ws, 0);
+	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+	r.out = slurp(out_path);
+	r.err = slurp(err_path);
+	std::remove(out_path.c_str());
+	std::remove(err_path.c_str());
+	return r;
+}
+
+struct tool_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	std::string out, err;
+	int status;
+	std::vector<file> after; // files to check afterwards; unlisted ones are not looked at
+};
+
+void check(const tool_case &c, out stdout_to = out::pipe)
+{
+	SCOPED_TRACE(c.what);
+	for (const auto &f : c.before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	result r = run(c.args, stdout_to);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.status, c.status);
+	for (const auto &f : c.after)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const tool_case &c, std::ostream *os) { *os << c.what; }
+
+class Tool : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+TEST_P(Tool, Runs) { check(GetParam()); }
+
+const std::string help = "trelbts-util [--void-warranty -r | -w value] param_name\n"
+			 "Possible param names:\n"
+			 " temp-supply-max\n temp-soc-max\n temp-fpga-max\n temp-rmsdet-max\n"
+			 " temp-ocxo-max\n temp-tx-max\n temp-pa-max\n volt-supply-max\n"
+			 " pwr-supply-max\n pwr-pa-max\n vswr-max\n serial-nr\n hours-running\n"
+			 " boot-count\n";
+const std::string warns = "Will void warranty on write.\n";
+const std::string no_name = "You must specify the parameter name\n";
+const std::string set = "Parameter is already set!\r\n";
+const std::optional<std::string> missing;
+
+std::string case_name(const testing::TestParamInfo<tool_case> &i)
+{
+	std::string s;
+	for (const char *p = i.param.what; *p; ++p)
+		s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	return s;
+}
+
+const tool_case usage_cases[] = {
+	{"no arguments", {}, {}, "", no_name, 2, {}},
+	{"options but no name", {}, {"-r"}, "", no_name, 2, {}},
+	{"help lists the integer names", {}, {"-h"}, help, "", 2, {}},
+	{"help comes before the read", {{"serial-nr", "42"}}, {"-h", "serial-nr"}, help, "", 2, {}},
+	{"long help", {}, {"--help"}, help, "", 2, {}},
+	{"prefix of help", {}, {"--hel"}, help, "", 2, {}},
+	{"help stops the parsing", {}, {"-h", "-x"}, help, "", 2, {}},
+	{"override notice before help", {}, {"--void-warranty", "-h"}, warns + help, "", 2, {}},
+	{"override notice at every mention", {}, {"--void-warranty", "--void", "-h"},
+	 warns + warns + help, "", 2, {}},
+	{"unknown short option", {}, {"-x", "serial-nr"}, "",
+	 "trelbts-util: invalid option -- 'x'\n", 2, {}},
+	{"unknown long option", {}, {"--frobnicate", "serial-nr"}, "",
+	 "trelbts-util: unrecognized option '--frobnicate'\n", 2, {}},
+	{"write without a value", {}, {"serial-nr", "-w"}, "",
+	 "trelbts-util: option requires an argument -- 'w'\n", 2, {}},
+	{"long write without a value", {}, {"serial-nr", "--write"}, "",
+	 "trelbts-util: option '--write' requires an argument\n", 2, {}},
+	{"read takes no value", {}, {"--read=1", "serial-nr"}, "",
+	 "trelbts-util: option '--read' doesn't allow an argument\n", 2, {}},
+	{"unknown name", {}, {"foo"}, "", "`foo' is not a valid parameter\n", 2, {}},
+	{"empty name", {}, {""}, "", "`' is not a valid parameter\n", 2, {}},
+	{"names are matched exactly", {}, {"Serial-NR"}, "", "`Serial-NR' is not a valid parameter\n",
+	 2, {}},
+	{"no path through the name", {{"serial-nr", "42"}}, {"../scratch/serial-nr"}, "",
+	 "`../scratch/serial-nr' is not a valid parameter\n", 2, {}},
+	{"non-ASCII name", {}, {"s\xc3\xa9rial\xff"}, "", "`s\xc3\xa9rial\xff' is not a valid parameter\n",
+	 2, {}},
+	{"very long name", {}, {std::string(10000, 'n')}, "",
+	 "`" + std::string(10000, 'n') + "' is not a valid parameter\n", 2, {}},
+	{"name checked before a bad value", {}, {"-w", "abc", "foo"}, "",
+	 "`foo' is not a valid parameter\n", 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Usage, Tool, testing::ValuesIn(usage_cases), case_name);
+
+const tool_case read_cases[] = {
+	{"read", {{"serial-nr", "42"}}, {"serial-nr"}, "42\n", "", 0, {{"serial-nr", "42"}}},
+	{"read with -r", {{"serial-nr", "42"}}, {"-r", "serial-nr"}, "42\n", "", 0, {}},
+	{"name before the option", {{"serial-nr", "42"}}, {"serial-nr", "-r"}, "42\n", "", 0, {}},
+	{"long read", {{"serial-nr", "42"}}, {"--read", "serial-nr"}, "42\n", "", 0, {}},
+	{"prefix of read", {{"serial-nr", "42"}}, {"--re", "serial-nr"}, "42\n", "", 0, {}},
+	{"options end at a double dash", {{"serial-nr", "42"}}, {"--", "serial-nr"}, "42\n", "", 0, {}},
+	{"dash name after a double dash", {}, {"--", "-r"}, "", "`-r' is not a valid parameter\n", 2, {}},
+	{"only the first name is read", {{"serial-nr", "1"}, {"boot-count", "2"}},
+	 {"serial-nr", "boot-count"}, "1\n", "", 0, {}},
+	{"the last action wins", {{"serial-nr", "65535"}}, {"-w", "5", "-r", "serial-nr"}, "65535\n",
+	 "", 0, {{"serial-nr", "65535"}}},
+	{"override with a read changes nothing", {{"serial-nr", "3"}},
+	 {"--void-warranty", "serial-nr"}, warns + "3\n", "", 0, {{"serial-nr", "3"}}},
+	{"negative", {{"temp-pa-max", "-40"}}, {"temp-pa-max"}, "-40\n", "", 0, {}},
+	{"white space and trailing text", {{"vswr-max", " \n 7 (ratio x10)\n"}}, {"vswr-max"}, "7\n",
+	 "", 0, {}},
+	{"largest int", {{"hours-running", "2147483647"}}, {"hours-running"}, "2147483647\n", "", 0, {}},
+	{"smallest int", {{"hours-running", "-2147483648"}}, {"hours-running"}, "-2147483648\n", "", 0, {}},
+	{"too large for an int", {{"hours-running", "2147483648"}}, {"hours-running"}, "", "Error -5\n",
+	 1, {}},
+	{"missing file", {}, {"serial-nr"}, "", "Error -2\n", 1, {{"serial-nr", missing}}},
+	{"letters only", {{"serial-nr", "abc"}}, {"serial-nr"}, "", "Error -5\n", 1, {}},
+	{"empty file", {{"boot-count", ""}}, {"boot-count"}, "", "Error -5\n", 1, {}},
+	{"gps-fix is read as an int", {{"gps-fix", "-300"}}, {"gps-fix"}, "-300\n", "", 0, {}},
+	{"key holding a number", {{"key", "17"}}, {"key"}, "17\n", "", 0, {}},
+	{"key holding bytes", {{"key", "\x01\x02secret"}}, {"key"}, "", "Error -5\n", 1, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Read, Tool, testing::ValuesIn(read_cases), case_name);
+
+const tool_case write_cases[] = {
+	{"write over -1", {{"serial-nr", "-1"}}, {"-w", "42", "serial-nr"},
+	 "Success setting serial-nr=42\n", "", 0, {{"serial-nr", "42"}}},
+	{"write over 255", {{"serial-nr", "255"}}, {"-w", "42", "serial-nr"},
+	 "Success setting serial-nr=42\n", "", 0, {{"serial-nr", "42"}}},
+	{"write over 65535", {{"serial-nr", "65535"}}, {"-w", "42", "serial-nr"},
+	 "Success setting serial-nr=42\n", "", 0, {{"serial-nr", "42"}}},
+	{"long write", {{"boot-count", "-1"}}, {"--write", "9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"long write with =", {{"boot-count", "-1"}}, {"--write=9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"prefix of write", {{"boot-count", "-1"}}, {"--wr=9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"value glued to -w", {{"boot-count", "-1"}}, {"-w9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"name before the option", {{"boot-count", "-1"}}, {"boot-count", "-w", "9"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"the last value wins", {{"boot-count", "-1"}}, {"-w", "8", "-w", "9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"the last action wins", {{"boot-count", "-1"}}, {"-r", "-w", "9", "boot-count"},
+	 "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"erased pattern left behind", {{"temp-tx-max", "-1"}}, {"-w", "-1", "temp-tx-max"},
+	 "Success setting temp-tx-max=-1\n", "", 0, {{"temp-tx-max", "-1"}}},
+	{"erased pattern with trailing text", {{"temp-tx-max", "65535\n"}}, {"-w", "0", "temp-tx-max"},
+	 "Success setting temp-tx-max=0\n", "", 0, {{"temp-tx-max", "0"}}},
+	{"refused over 0", {{"serial-nr", "0"}}, {"-w", "42", "serial-nr"}, "", set, 1,
+	 {{"serial-nr", "0"}}},
+	{"refused over 254", {{"serial-nr", "254"}}, {"-w", "42", "serial-nr"}, "", set, 1,
+	 {{"serial-nr", "254"}}},
+	{"refused over 65534", {{"serial-nr", "65534"}}, {"-w", "42", "serial-nr"}, "", set, 1,
+	 {{"serial-nr", "65534"}}},
+	{"refused over 4294967295 read as too large", {{"serial-nr", "4294967295"}},
+	 {"-w", "42", "serial-nr"}, "", "Error -5\n", 1, {{"serial-nr", "4294967295"}}},
+	{"override", {{"serial-nr", "0"}}, {"--void-warranty", "-w", "7", "serial-nr"},
+	 warns + "Success setting serial-nr=7\n", "", 0, {{"serial-nr", "7"}}},
+	{"override after the write", {{"serial-nr", "1234"}}, {"-w", "7", "serial-nr", "--void-w"},
+	 warns + "Success setting serial-nr=7\n", "", 0, {{"serial-nr", "7"}}},
+	{"missing file", {}, {"-w", "42", "serial-nr"}, "", "Error -2\n", 1, {{"serial-nr", missing}}},
+	{"missing file with override", {}, {"--void-warranty", "-w", "42", "serial-nr"}, warns,
+	 "Error -2\n", 1, {{"serial-nr", missing}}},
+	{"unreadable contents with override", {{"key", "\x01secret"}},
+	 {"--void-warranty", "-w", "42", "key"}, warns, "Error -5\n", 1, {{"key", "\x01secret"}}},
+	{"name as typed in the success line", {{"gps-fix", "-1"}}, {"-w", "5", "gps-fix"},
+	 "Success setting gps-fix=5\n", "", 0, {{"gps-fix", "5"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Write, Tool, testing::ValuesIn(write_cases), case_name);
+
+// The value text must be one whole int; a typo never reaches a write-once parameter.
+const tool_case value_cases[] = {
+	{"negative value", {{"temp-pa-max", "-1"}}, {"-w", "-3", "temp-pa-max"},
+	 "Success setting temp-pa-max=-3\n", "", 0, {{"temp-pa-max", "-3"}}},
+	{"leading white space", {{"temp-pa-max", "-1"}}, {"-w", " \t7", "temp-pa-max"},
+	 "Success setting temp-pa-max=7\n", "", 0, {{"temp-pa-max", "7"}}},
+	{"plus sign", {{"temp-pa-max", "-1"}}, {"-w", "+8", "temp-pa-max"},
+	 "Success setting temp-pa-max=8\n", "", 0, {{"temp-pa-max", "8"}}},
+	{"leading zeros", {{"temp-pa-max", "-1"}}, {"-w", "0012", "temp-pa-max"},
+	 "Success setting temp-pa-max=12\n", "", 0, {{"temp-pa-max", "12"}}},
+	{"largest int", {{"temp-pa-max", "-1"}}, {"-w", "2147483647", "temp-pa-max"},
+	 "Success setting temp-pa-max=2147483647\n", "", 0, {{"temp-pa-max", "2147483647"}}},
+	{"smallest int", {{"temp-pa-max", "-1"}}, {"-w", "-2147483648", "temp-pa-max"},
+	 "Success setting temp-pa-max=-2147483648\n", "", 0, {{"temp-pa-max", "-2147483648"}}},
+	{"trailing letters", {{"serial-nr", "-1"}}, {"-w", "12abc", "serial-nr"}, "",
+	 "`12abc' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"letter O for zero", {{"serial-nr", "-1"}}, {"-w", "12O", "serial-nr"}, "",
+	 "`12O' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"no digits", {{"serial-nr", "-1"}}, {"-w", "abc", "serial-nr"}, "",
+	 "`abc' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"empty value", {{"serial-nr", "-1"}}, {"-w", "", "serial-nr"}, "",
+	 "`' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"trailing space", {{"serial-nr", "-1"}}, {"-w", "5 ", "serial-nr"}, "",
+	 "`5 ' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"sign alone", {{"serial-nr", "-1"}}, {"-w", "-", "serial-nr"}, "",
+	 "`-' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"two signs", {{"serial-nr", "-1"}}, {"-w", "+-5", "serial-nr"}, "",
+	 "`+-5' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"hexadecimal", {{"serial-nr", "-1"}}, {"-w", "0x10", "serial-nr"}, "",
+	 "`0x10' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"one past the largest int", {{"serial-nr", "-1"}}, {"-w", "2147483648", "serial-nr"}, "",
+	 "`2147483648' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"one past the smallest int", {{"serial-nr", "-1"}}, {"-w", "-2147483649", "serial-nr"}, "",
+	 "`-2147483649' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"very long value", {{"serial-nr", "-1"}}, {"-w", std::string(10000, '1'), "serial-nr"}, "",
+	 "`" + std::string(10000, '1') + "' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	{"bad value leaves a set file alone", {{"serial-nr", "77"}},
+	 {"--void-warranty", "-w", "x", "serial-nr"}, warns, "`x' is not a valid value\n", 2,
+	 {{"serial-nr", "77"}}},
+	{"bad value creates no file", {}, {"-w", "x", "serial-nr"}, "", "`x' is not a valid value\n",
+	 2, {{"serial-nr", missing}}},
+};
+INSTANTIATE_TEST_SUITE_P(Value, Tool, testing::ValuesIn(value_cases), case_name);
+
+// Output that cannot be written turns a success into a failure; other statuses stand.
+class Stdout : public scratch::Dir {};
+
+TEST_F(Stdout, UnwritableOutputFailsARun)
+{
+	const std::string bad_fd = std::string("Failed to write standard output: ") + std::strerror(EBADF) + "\n";
+	const std::string no_space = std::string("Failed to write standard output: ") + std::strerror(ENOSPC) + "\n";
+	check({"read to a closed stdout", {{"serial-nr", "42"}}, {"serial-nr"}, "", bad_fd, 1, {}},
+	      out::closed);
+	check({"read to a full device", {{"serial-nr", "42"}}, {"serial-nr"}, "", no_space, 1, {}},
+	      out::full);
+	check({"write to a full device", {{"serial-nr", "-1"}}, {"-w", "3", "serial-nr"}, "", no_space,
+	       1, {{"serial-nr", "3"}}},
+	      out::full);
+	check({"help to a full device", {}, {"-h"}, "", "", 2, {}}, out::full);
+	check({"failed read to a full device", {}, {"boot-count"}, "", "Error -2\n", 1, {}}, out::full);
+}
+
+} // namespace
