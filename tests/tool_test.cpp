@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "emulator.h"
 #include "scratch.h"
 
 extern char **environ;
@@ -47,9 +48,9 @@ std::string slurp(const std::string &path)
 std::vector<std::string> launcher()
 {
 	std::vector<std::string> words;
-	auto split = [&](std::string_view s, char sep) {
+	auto split = [&](std::string_view s) {
 		while (!s.empty()) {
-			size_t n = s.find(sep);
+			size_t n = s.find(' ');
 			if (n != 0)
 				words.emplace_back(s.substr(0, n));
 			if (n == std::string_view::npos)
@@ -58,8 +59,10 @@ std::vector<std::string> launcher()
 		}
 	};
 	if (const char *w = std::getenv("TRELBTS_TOOL_WRAPPER"))
-		split(w, ' ');
-	split(TRELBTS_TOOL_EMULATOR, ';');
+		split(w);
+	for (const char *w : {TRELBTS_TOOL_EMULATOR static_cast<const char *>(nullptr)})
+		if (w)
+			words.emplace_back(w);
 	return words;
 }
 
@@ -129,8 +132,13 @@ void check(const tool_case &c, out stdout_to = out::pipe)
 		if (f.bytes)
 			scratch::put(f.name, *f.bytes);
 	result r = run(c.args, stdout_to);
+	std::string err = c.err;
+	// Behind a launcher the tool sees its full path as its name.
+	const std::string_view name = "trelbts-util: ";
+	if (!launcher().empty() && err.compare(0, name.size(), name) == 0)
+		err.replace(0, name.size() - 2, TRELBTS_TOOL);
 	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.err, err);
 	EXPECT_EQ(r.status, c.status);
 	for (const auto &f : c.after)
 		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
