@@ -154,7 +154,8 @@ int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
 	file_ptr f = open_par(par, "rb");
 	if (!f)
 		return neg_errno();
-	size_t n = std::fread(buf, 1, len, f.get());
+	// fread and fwrite want a buffer even for no bytes; callers may pass NULL with 0.
+	size_t n = len ? std::fread(buf, 1, len, f.get()) : 0;
 	if (std::ferror(f.get()))
 		return -EIO;
 	return static_cast<int>(n);
@@ -169,7 +170,7 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 	file_ptr f = open_par(par, "wb");
 	if (!f)
 		return neg_errno();
-	size_t n = std::fwrite(buf, 1, len, f.get());
+	size_t n = len ? std::fwrite(buf, 1, len, f.get()) : 0;
 	if (int rc = close_written(std::move(f)); rc < 0)
 		return rc;
 	return static_cast<int>(n);

@@ -213,6 +213,7 @@ TEST_F(Dir, BufferOperationsMoveTheBytesAsTheyAre)
 	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, nullptr, 0), 0);
 	EXPECT_EQ(scratch::get("key"), "");
 	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), 0);
+	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, nullptr, 0), 0);
 
 	// Any number works, whatever its kind: here the integer operations read the bytes.
 	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_GPS_FIX, "17", 2), 2);
