@@ -99,8 +99,11 @@ template <typename T>
 int scan_stream(std::FILE *f, T &out)
 {
 	auto next = [f] { return getc_unlocked(f); };
-	if (!scan_decimal(next, out))
+	T v;
+	// A read error may have cut the number short: no value rather than a wrong one.
+	if (!scan_decimal(next, v) || std::ferror(f))
 		return -EIO;
+	out = v;
 	return 0;
 }
 template int scan_stream<std::int32_t>(std::FILE *, std::int32_t &);

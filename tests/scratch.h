@@ -28,10 +28,10 @@ inline void put(std::string_view name, std::string_view bytes)
 	ASSERT_EQ(std::fclose(f), 0);
 }
 
-// The file's exact bytes, or nothing when it does not exist.
-inline std::optional<std::string> get(std::string_view name)
+// A file's exact bytes, or nothing when it cannot be read.
+inline std::optional<std::string> read_file(const fs::path &p)
 {
-	std::FILE *f = std::fopen(path(name).c_str(), "rb");
+	std::FILE *f = std::fopen(p.c_str(), "rb");
 	if (!f)
 		return std::nullopt;
 	std::string s;
@@ -41,6 +41,9 @@ inline std::optional<std::string> get(std::string_view name)
 	std::fclose(f);
 	return s;
 }
+
+// The parameter file's exact bytes, or nothing when it does not exist.
+inline std::optional<std::string> get(std::string_view name) { return read_file(path(name)); }
 
 inline bool empty_dir() { return fs::is_empty(dir); }
 

@@ -1,120 +1,17 @@
 // Runs the tool (built over the scratch directory) and checks what it prints, its exit
 // status and the parameter files it leaves, byte for byte.
+#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "emulator.h"
+#include "run.h"
 #include "scratch.h"
-
-extern char **environ;
 
 namespace {
 
-struct file {
-	const char *name;
-	std::optional<std::string> bytes; // nothing: no such file
-};
-
-enum class out { pipe, closed, full };
-
-struct result {
-	std::string out, err;
-	int status = -1;
-};
-
-std::string slurp(const std::string &path)
-{
-	std::FILE *f = std::fopen(path.c_str(), "rb");
-	std::string s;
-	if (!f)
-		return s;
-	char buf[4096];
-	for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-		s.append(buf, n);
-	std::fclose(f);
-	return s;
-}
-
-// The launcher (an emulator when the tool is built for another machine, or a checker such
-// as valgrind from TRELBTS_TOOL_WRAPPER) goes in front of the tool.
-std::vector<std::string> launcher()
-{
-	std::vector<std::string> words;
-	auto split = [&](std::string_view s) {
-		while (!s.empty()) {
-			size_t n = s.find(' ');
-			if (n != 0)
-				words.emplace_back(s.substr(0, n));
-			if (n == std::string_view::npos)
-				break;
-			s.remove_prefix(n + 1);
-		}
-	};
-	if (const char *w = std::getenv("TRELBTS_TOOL_WRAPPER"))
-		split(w);
-	for (const char *w : {TRELBTS_TOOL_EMULATOR static_cast<const char *>(nullptr)})
-		if (w)
-			words.emplace_back(w);
-	return words;
-}
-
-result run(const std::vector<std::string> &args, out stdout_to = out::pipe)
-{
-	const std::string tmp = testing::TempDir() + "tool_test." + std::to_string(getpid());
-	const std::string out_path = tmp + ".out", err_path = tmp + ".err";
-
-	std::vector<std::string> words = launcher();
-	const bool direct = words.empty();
-	words.push_back(TRELBTS_TOOL);
-	words.insert(words.end(), args.begin(), args.end());
-	std::vector<char *> argv;
-	for (auto &w : words)
-		argv.push_back(w.data());
-	std::string argv0 = "trelbts-util";
-	if (direct)
-		argv[0] = argv0.data(); // so the parser's diagnostics read as a user sees them
-	argv.push_back(nullptr);
-
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	switch (stdout_to) {
-	case out::pipe:
-		posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		break;
-	case out::closed:
-		posix_spawn_file_actions_addclose(&fa, 1);
-		break;
-	case out::full:
-		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
-		break;
-	}
-	posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	pid_t pid;
-	result r;
-	int rc = direct ? posix_spawn(&pid, TRELBTS_TOOL, &fa, nullptr, argv.data(), environ)
-			: posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&fa);
-	if (rc != 0) {
-		ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(rc);
-		return r;
-	}
-	int ws;
-	waitpid(pid, &ws, 0);
-	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-	r.out = slurp(out_path);
-	r.err = slurp(err_path);
-	std::remove(out_path.c_str());
-	std::remove(err_path.c_str());
-	return r;
-}
+using namespace run;
 
 struct tool_case {
 	const char *what;
@@ -131,7 +28,7 @@ void check(const tool_case &c, out stdout_to = out::pipe)
 	for (const auto &f : c.before)
 		if (f.bytes)
 			scratch::put(f.name, *f.bytes);
-	result r = run(c.args, stdout_to);
+	result r = tool(c.args, stdout_to);
 	std::string err = c.err;
 	// Behind a launcher the tool sees its full path as its name.
 	const std::string_view name = "trelbts-util: ";

@@ -1,0 +1,116 @@
+// Runs the suite's tool, or another program, as a child process and collects what it did.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "scratch.h"
+
+extern char **environ;
+
+namespace run {
+
+struct file {
+	const char *name;
+	std::optional<std::string> bytes; // nothing: no such file
+};
+
+enum class out { pipe, closed, full };
+
+struct result {
+	std::string out, err;
+	int status = -1;
+};
+
+// What goes in front of a test program: a checker such as valgrind from
+// TRELBTS_TOOL_WRAPPER, then the emulator when the program is built for another machine.
+inline std::vector<std::string> launcher()
+{
+	std::vector<std::string> words;
+	if (const char *w = std::getenv("TRELBTS_TOOL_WRAPPER")) {
+		for (std::string_view s = w; !s.empty();) {
+			size_t n = s.find(' ');
+			if (n != 0)
+				words.emplace_back(s.substr(0, n));
+			if (n == std::string_view::npos)
+				break;
+			s.remove_prefix(n + 1);
+		}
+	}
+	for (const char *e : {TRELBTS_TOOL_EMULATOR static_cast<const char *>(nullptr)})
+		if (e)
+			words.emplace_back(e);
+	return words;
+}
+
+// Runs words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0.
+inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
+{
+	static unsigned serial;
+	const std::string tmp = testing::TempDir() + "run." + std::to_string(getpid()) + "." +
+				std::to_string(serial++);
+	const std::string out_path = tmp + ".out", err_path = tmp + ".err";
+
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	std::string name = argv0 ? argv0 : words[0];
+	argv[0] = name.data();
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	switch (stdout_to) {
+	case out::pipe:
+		posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		break;
+	case out::closed:
+		posix_spawn_file_actions_addclose(&fa, 1);
+		break;
+	case out::full:
+		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+		break;
+	}
+	posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	pid_t pid;
+	result r;
+	int rc = posix_spawnp(&pid, words[0].c_str(), &fa, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&fa);
+	if (rc != 0) {
+		ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(rc);
+		return r;
+	}
+	int ws;
+	waitpid(pid, &ws, 0);
+	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+	r.out = scratch::read_file(out_path).value_or("");
+	r.err = scratch::read_file(err_path).value_or("");
+	std::remove(out_path.c_str());
+	std::remove(err_path.c_str());
+	return r;
+}
+
+// Runs the suite's trelbts-util. Run directly, it is called by the name a user types, so
+// that the option parser's messages read as they would for a user.
+inline result tool(const std::vector<std::string> &args, out stdout_to = out::pipe,
+		   std::vector<std::string> words = launcher())
+{
+	const bool direct = words.empty();
+	words.push_back(TRELBTS_TOOL);
+	words.insert(words.end(), args.begin(), args.end());
+	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to);
+}
+
+} // namespace run
