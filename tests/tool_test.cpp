@@ -230,8 +230,10 @@ TEST_F(Stdout, UnwritableOutputFailsARun)
 {
 	const std::string bad_fd = std::string("Failed to write standard output: ") + std::strerror(EBADF) + "\n";
 	const std::string no_space = std::string("Failed to write standard output: ") + std::strerror(ENOSPC) + "\n";
-	check({"read to a closed stdout", {{"serial-nr", "42"}}, {"serial-nr"}, "", bad_fd, 1, {}},
-	      out::closed);
+	// A checker in front of the tool may take descriptor 1 for itself.
+	if (!std::getenv("TRELBTS_TOOL_WRAPPER"))
+		check({"read to a closed stdout", {{"serial-nr", "42"}}, {"serial-nr"}, "", bad_fd, 1, {}},
+		      out::closed);
 	check({"read to a full device", {{"serial-nr", "42"}}, {"serial-nr"}, "", no_space, 1, {}},
 	      out::full);
 	check({"write to a full device", {{"serial-nr", "-1"}}, {"-w", "3", "serial-nr"}, "", no_space,
