@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "decimal.h"
@@ -82,6 +83,17 @@ file_ptr open_par(unsigned int par, const char *mode)
 
 } // namespace
 
+int lock_for_write(std::FILE *f)
+{
+	const int fd = fileno(f);
+	// Without the lock (a file system that has none) writes are as unserialised as before.
+	flock(fd, LOCK_EX);
+	// EINVAL: not a regular file (a device), which nothing can have mixed.
+	if (ftruncate(fd, 0) != 0 && errno != EINVAL)
+		return neg_errno();
+	return 0;
+}
+
 int close_written(file_ptr f)
 {
 	int rc = 0;
@@ -143,6 +155,8 @@ int trelbts_par_set_int(unsigned int par, int32_t val)
 	file_ptr f = open_par(par, "w");
 	if (!f)
 		return neg_errno();
+	if (int rc = lock_for_write(f.get()); rc < 0)
+		return rc;
 	if (std::fprintf(f.get(), "%d", static_cast<int>(val)) < 0)
 		return -EIO;
 	return close_written(std::move(f));
@@ -173,6 +187,8 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 	file_ptr f = open_par(par, "wb");
 	if (!f)
 		return neg_errno();
+	if (int rc = lock_for_write(f.get()); rc < 0)
+		return rc;
 	size_t n = len ? std::fwrite(buf, 1, len, f.get()) : 0;
 	if (int rc = close_written(std::move(f)); rc < 0)
 		return rc;

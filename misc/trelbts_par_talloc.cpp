@@ -41,6 +41,8 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 	file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "w"));
 	if (!f)
 		return neg_errno();
+	if (int rc = lock_for_write(f.get()); rc < 0)
+		return rc;
 	if (std::fprintf(f.get(), "%ld", val) < 0)
 		return -EIO;
 	return close_written(std::move(f));

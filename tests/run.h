@@ -1,6 +1,7 @@
 // Runs the suite's tool, or another program, as a child process and collects what it did.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -58,7 +59,7 @@ inline std::vector<std::string> launcher()
 // Runs words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0.
 inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
 {
-	static unsigned serial;
+	static std::atomic<unsigned> serial;
 	const std::string tmp = testing::TempDir() + "run." + std::to_string(getpid()) + "." +
 				std::to_string(serial++);
 	const std::string out_path = tmp + ".out", err_path = tmp + ".err";
