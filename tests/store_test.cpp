@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "scratch.h"
@@ -147,6 +150,38 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf), -ENOENT);
 	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_HOURS_RUNNING, &v), -ELOOP);
 	EXPECT_EQ(v, untouched);
+}
+
+// Runs fn as an unprivileged user (root passes every permission check) and returns its
+// result code.
+template <typename Fn>
+int as_nobody(Fn fn)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(100);
+		_exit(-fn());
+	}
+	int ws = 0;
+	waitpid(pid, &ws, 0);
+	return WIFEXITED(ws) ? -WEXITSTATUS(ws) : 1000;
+}
+
+TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)
+{
+	scratch::put("serial-nr", "42");
+	scratch::put("key", "abc");
+	chmod(scratch::path("serial-nr").c_str(), 0);
+	chmod(scratch::path("key").c_str(), 0444);
+	chmod(scratch::dir.c_str(), 0755);
+	EXPECT_EQ(as_nobody([] {
+		int32_t v;
+		return trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v);
+	}), -EACCES);
+	EXPECT_EQ(as_nobody([] { return trelbts_par_set_int(TRELBTS_PAR_KEY, 1); }), -EACCES);
+	EXPECT_EQ(as_nobody([] { return trelbts_par_set_buf(TRELBTS_PAR_KEY, "x", 1); }), -EACCES);
+	EXPECT_EQ(scratch::get("key"), "abc");
 }
 
 TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
