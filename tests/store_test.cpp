@@ -128,6 +128,7 @@ TEST_F(Dir, GetIntScansTheLeadingDecimalNumber)
 		EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v), c.rc);
 		EXPECT_EQ(v, c.value);
 	}
+	std::printf("figures: bad input: %zu parameter file contents scanned\n", std::size(get_int_cases));
 }
 
 TEST_F(Dir, GetOfADirectoryIsAReadError)
