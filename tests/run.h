@@ -103,6 +103,7 @@ inline result spawn(std::vector<std::string> words, const char *argv0, out stdou
 	return r;
 }
 
+#ifdef TRELBTS_TOOL
 // Runs the suite's trelbts-util. Run directly, it is called by the name a user types, so
 // that the option parser's messages read as they would for a user.
 inline result tool(const std::vector<std::string> &args, out stdout_to = out::pipe,
@@ -113,5 +114,6 @@ inline result tool(const std::vector<std::string> &args, out stdout_to = out::pi
 	words.insert(words.end(), args.begin(), args.end());
 	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to);
 }
+#endif
 
 } // namespace run

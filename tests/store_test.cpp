@@ -3,11 +3,13 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "run.h"
 #include "scratch.h"
 #include "trelbts_par.h"
 
@@ -153,20 +155,35 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 	EXPECT_EQ(v, untouched);
 }
 
-// Runs fn as an unprivileged user (root passes every permission check) and returns its
-// result code.
-template <typename Fn>
-int as_nobody(Fn fn)
+// Runs store_op as an unprivileged user (root passes every permission check) and returns
+// what it printed. A new program, not a forked copy of this one, so that a checker such
+// as memcheck does not take this process's memory for the child's leaks.
+std::string as_nobody(std::vector<std::string> args)
 {
+	std::vector<std::string> words = run::launcher();
+	words.push_back(TRELBTS_STORE_OP);
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+	const std::string out = testing::TempDir() + "nobody." + std::to_string(getpid());
 	pid_t pid = fork();
 	if (pid == 0) {
+		int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (fd < 0 || dup2(fd, 1) < 0)
+			_exit(126);
 		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(100);
-		_exit(-fn());
+			_exit(126);
+		execvp(argv[0], argv.data());
+		_exit(127);
 	}
 	int ws = 0;
 	waitpid(pid, &ws, 0);
-	return WIFEXITED(ws) ? -WEXITSTATUS(ws) : 1000;
+	EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "store_op ended with " << ws;
+	std::string printed = scratch::read_file(out).value_or("");
+	std::remove(out.c_str());
+	return printed;
 }
 
 TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)
@@ -176,12 +193,9 @@ TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)
 	chmod(scratch::path("serial-nr").c_str(), 0);
 	chmod(scratch::path("key").c_str(), 0444);
 	chmod(scratch::dir.c_str(), 0755);
-	EXPECT_EQ(as_nobody([] {
-		int32_t v;
-		return trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v);
-	}), -EACCES);
-	EXPECT_EQ(as_nobody([] { return trelbts_par_set_int(TRELBTS_PAR_KEY, 1); }), -EACCES);
-	EXPECT_EQ(as_nobody([] { return trelbts_par_set_buf(TRELBTS_PAR_KEY, "x", 1); }), -EACCES);
+	EXPECT_EQ(as_nobody({"get-int", "serial-nr"}), "-13\n");
+	EXPECT_EQ(as_nobody({"set-int", "key", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody({"set-buf", "key", "x"}), "-13\n");
 	EXPECT_EQ(scratch::get("key"), "abc");
 }
 
