@@ -56,13 +56,19 @@ inline std::vector<std::string> launcher()
 	return words;
 }
 
-// Runs words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0.
-inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
+// A child that was started and has not been waited for yet.
+struct started {
+	pid_t pid = -1;
+	std::string out_path, err_path;
+};
+
+// Starts words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0.
+inline started start(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
 {
 	static std::atomic<unsigned> serial;
 	const std::string tmp = testing::TempDir() + "run." + std::to_string(getpid()) + "." +
 				std::to_string(serial++);
-	const std::string out_path = tmp + ".out", err_path = tmp + ".err";
+	started s{-1, tmp + ".out", tmp + ".err"};
 
 	std::vector<char *> argv;
 	for (auto &w : words)
@@ -75,7 +81,7 @@ inline result spawn(std::vector<std::string> words, const char *argv0, out stdou
 	posix_spawn_file_actions_init(&fa);
 	switch (stdout_to) {
 	case out::pipe:
-		posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&fa, 1, s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		break;
 	case out::closed:
 		posix_spawn_file_actions_addclose(&fa, 1);
@@ -84,23 +90,34 @@ inline result spawn(std::vector<std::string> words, const char *argv0, out stdou
 		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
 		break;
 	}
-	posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	pid_t pid;
-	result r;
-	int rc = posix_spawnp(&pid, words[0].c_str(), &fa, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	int rc = posix_spawnp(&s.pid, words[0].c_str(), &fa, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&fa);
 	if (rc != 0) {
 		ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(rc);
-		return r;
+		s.pid = -1;
 	}
+	return s;
+}
+
+inline result wait(const started &s)
+{
+	result r;
+	if (s.pid < 0)
+		return r;
 	int ws;
-	waitpid(pid, &ws, 0);
+	waitpid(s.pid, &ws, 0);
 	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-	r.out = scratch::read_file(out_path).value_or("");
-	r.err = scratch::read_file(err_path).value_or("");
-	std::remove(out_path.c_str());
-	std::remove(err_path.c_str());
+	r.out = scratch::read_file(s.out_path).value_or("");
+	r.err = scratch::read_file(s.err_path).value_or("");
+	std::remove(s.out_path.c_str());
+	std::remove(s.err_path.c_str());
 	return r;
+}
+
+inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
+{
+	return wait(start(std::move(words), argv0, stdout_to));
 }
 
 #ifdef TRELBTS_TOOL

@@ -3,9 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -160,30 +158,16 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 // as memcheck does not take this process's memory for the child's leaks.
 std::string as_nobody(std::vector<std::string> args)
 {
-	std::vector<std::string> words = run::launcher();
+	std::vector<std::string> words;
+	if (geteuid() == 0)
+		words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+	for (auto &w : run::launcher())
+		words.push_back(w);
 	words.push_back(TRELBTS_STORE_OP);
 	words.insert(words.end(), args.begin(), args.end());
-	std::vector<char *> argv;
-	for (auto &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
-	const std::string out = testing::TempDir() + "nobody." + std::to_string(getpid());
-	pid_t pid = fork();
-	if (pid == 0) {
-		int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (fd < 0 || dup2(fd, 1) < 0)
-			_exit(126);
-		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(126);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
-	int ws = 0;
-	waitpid(pid, &ws, 0);
-	EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "store_op ended with " << ws;
-	std::string printed = scratch::read_file(out).value_or("");
-	std::remove(out.c_str());
-	return printed;
+	run::result r = run::spawn(words, nullptr);
+	EXPECT_EQ(r.status, 0) << r.err;
+	return r.out;
 }
 
 TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)

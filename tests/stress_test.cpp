@@ -1,13 +1,11 @@
 // Several processes write one parameter with --void-warranty while others read it. A
 // read sees a whole value that some writer wrote, or (in the moment between a writer's
 // truncation and its write) an empty file; nothing else, ever.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "decimal.h"
@@ -24,74 +22,144 @@ const std::vector<std::vector<std::string>> writes = {
 	{"22", "4444", "666666"},
 	{"-7", "-8888", "1234567890"},
 };
+constexpr int readers = 3;
+
+// What one worker saw.
+struct tally {
+	unsigned whole = 0, empty = 0;
+	std::vector<std::string> bad;
+};
+
+const std::string warn = "Will void warranty on write.\n";
+const std::string empty_file = "Error -5\n";
+
+std::string describe(const std::string &what, const result &r)
+{
+	return what + ": status " + std::to_string(r.status) + ", stdout '" + r.out + "', stderr '" +
+	       r.err + "'";
+}
+
+tally write_loop(const std::vector<std::string> &values, std::chrono::steady_clock::time_point end)
+{
+	tally t;
+	for (size_t i = 0; std::chrono::steady_clock::now() < end; ++i) {
+		const std::string &v = values[i % values.size()];
+		result r = tool({"--void-warranty", "-w", v, "serial-nr"});
+		if (r.status == 0 && r.out == warn + "Success setting serial-nr=" + v + "\n" && r.err.empty())
+			++t.whole;
+		else if (r.status == 1 && r.out == warn && r.err == empty_file)
+			++t.empty; // its guard read met another writer's empty window
+		else
+			t.bad.push_back(describe("write " + v, r));
+	}
+	return t;
+}
+
+tally read_loop(const std::set<std::string> &written, std::chrono::steady_clock::time_point end)
+{
+	tally t;
+	while (std::chrono::steady_clock::now() < end) {
+		result r = tool({"serial-nr"});
+		if (r.status == 0 && !r.out.empty() && r.out.back() == '\n' &&
+		    written.count(r.out.substr(0, r.out.size() - 1)) && r.err.empty())
+			++t.whole;
+		else if (r.status == 1 && r.out.empty() && r.err == empty_file)
+			++t.empty;
+		else
+			t.bad.push_back(describe("read", r));
+	}
+	return t;
+}
+
+// A worker's tally travels back on its stdout: the two counts, then what went wrong.
+void print(const tally &t)
+{
+	std::printf("%u\n%u\n", t.whole, t.empty);
+	for (const auto &b : t.bad)
+		std::printf("%s\n", b.c_str());
+}
+
+tally parse(const result &r)
+{
+	tally t;
+	size_t line = 0;
+	for (size_t at = 0; at < r.out.size(); ++line) {
+		size_t nl = r.out.find('\n', at);
+		const std::string l = r.out.substr(at, nl - at);
+		at = nl == std::string::npos ? r.out.size() : nl + 1;
+		if (line == 0)
+			trelbts::parse_decimal(l, t.whole);
+		else if (line == 1)
+			trelbts::parse_decimal(l, t.empty);
+		else
+			t.bad.push_back(l);
+	}
+	if (line < 2 || r.status != 0)
+		t.bad.push_back(describe("worker", r));
+	return t;
+}
+
+std::set<std::string> all_written()
+{
+	std::set<std::string> written = {"0"};
+	for (const auto &w : writes)
+		written.insert(w.begin(), w.end());
+	return written;
+}
 
 class Stress : public scratch::Dir {};
 
+// Workers are this program started again with --worker N SECONDS: processes of their own,
+// started the way the tool is (an emulator for another machine runs forked copies of a
+// process unreliably).
 TEST_F(Stress, ConcurrentWritersAndReadersSeeOnlyWholeValues)
 {
 	int seconds = 3;
 	if (const char *s = std::getenv("TRELBTS_STRESS_SECONDS"))
 		trelbts::parse_decimal(s, seconds);
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-	std::set<std::string> written = {"0"};
-	for (const auto &w : writes)
-		written.insert(w.begin(), w.end());
+	const std::set<std::string> written = all_written();
 	scratch::put("serial-nr", "0");
 
-	std::atomic<unsigned> ok_writes{0}, empty_writes{0}, ok_reads{0}, empty_reads{0}, rounds{0};
-	std::vector<std::string> bad; // what went wrong, filled under the lock below
-	std::mutex bad_lock;
-	auto report = [&](const std::string &what, const result &r) {
-		std::lock_guard<std::mutex> g(bad_lock);
-		bad.push_back(what + ": status " + std::to_string(r.status) + ", stdout '" + r.out +
-			      "', stderr '" + r.err + "'");
-	};
-	const result empty_window = {"", "Error -5\n", 1};
-
-	std::vector<std::thread> workers;
-	for (const auto &values : writes)
-		workers.emplace_back([&, values] {
-			for (size_t i = 0; std::chrono::steady_clock::now() < deadline; ++i, ++rounds) {
-				const std::string &v = values[i % values.size()];
-				result r = tool({"--void-warranty", "-w", v, "serial-nr"});
-				const std::string warn = "Will void warranty on write.\n";
-				if (r.status == 0 && r.out == warn + "Success setting serial-nr=" + v + "\n" &&
-				    r.err.empty())
-					++ok_writes;
-				else if (r.status == 1 && r.out == warn && r.err == empty_window.err)
-					++empty_writes; // its guard read met another writer's empty window
-				else
-					report("write " + v, r);
-			}
-		});
-	for (int n = 0; n < 3; ++n)
-		workers.emplace_back([&] {
-			while (std::chrono::steady_clock::now() < deadline) {
-				++rounds;
-				result r = tool({"serial-nr"});
-				if (r.status == 0 && !r.out.empty() && r.out.back() == '\n' &&
-				    written.count(r.out.substr(0, r.out.size() - 1)) && r.err.empty())
-					++ok_reads;
-				else if (r.status == 1 && r.out.empty() && r.err == empty_window.err)
-					++empty_reads;
-				else
-					report("read", r);
-			}
-		});
-	for (auto &t : workers)
-		t.join();
-
-	for (const auto &b : bad)
-		ADD_FAILURE() << b;
+	const int workers = static_cast<int>(writes.size()) + readers;
+	std::vector<started> children;
+	for (int n = 0; n < workers; ++n) {
+		std::vector<std::string> words = launcher();
+		words.insert(words.end(), {TRELBTS_STRESS_SELF, "--worker", std::to_string(n),
+					   std::to_string(seconds)});
+		children.push_back(start(words, nullptr));
+	}
+	tally w, r;
+	for (int n = 0; n < workers; ++n) {
+		tally t = parse(wait(children[n]));
+		tally &sum = n < static_cast<int>(writes.size()) ? w : r;
+		sum.whole += t.whole;
+		sum.empty += t.empty;
+		for (const auto &b : t.bad)
+			ADD_FAILURE() << b;
+	}
 	const auto last = scratch::get("serial-nr");
 	ASSERT_TRUE(last.has_value());
 	EXPECT_TRUE(written.count(*last)) << "the file ends holding '" << *last << "'";
-	EXPECT_GT(ok_writes.load(), 0u);
-	EXPECT_GT(ok_reads.load(), 0u);
+	EXPECT_GT(w.whole, 0u);
+	EXPECT_GT(r.whole, 0u);
 	std::printf("figures: stress: %u rounds in %d s; %u writes stored, %u writes stopped by an "
 		    "empty file; %u reads of a whole value, %u reads hit the empty window\n",
-		    rounds.load(), seconds, ok_writes.load(), empty_writes.load(), ok_reads.load(),
-		    empty_reads.load());
+		    w.whole + w.empty + r.whole + r.empty, seconds, w.whole, w.empty, r.whole, r.empty);
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+	if (argc == 4 && std::string_view(argv[1]) == "--worker") {
+		int n = 0, seconds = 0;
+		if (!trelbts::parse_decimal(argv[2], n) || !trelbts::parse_decimal(argv[3], seconds))
+			return 2;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		print(n < static_cast<int>(writes.size()) ? write_loop(writes[n], end)
+							  : read_loop(all_written(), end));
+		return 0;
+	}
+	testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}
