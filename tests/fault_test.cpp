@@ -43,6 +43,7 @@ struct scenario {
 };
 
 const std::string set_line = "Success setting serial-nr=42\n";
+const std::string notice = "Will void warranty on write.\n";
 
 const scenario scenarios[] = {
 	{"tool read", true, "serial-nr", "42", {"serial-nr"}, "42\n", "", 0, "42",
@@ -67,7 +68,7 @@ const scenario scenarios[] = {
 	  {"read", 1, {EIO}, outcome::scan_fails},
 	  {"close", 1, {EIO}, outcome::harmless}}},
 	{"tool write of a missing file", true, "serial-nr", std::nullopt,
-	 {"--void-warranty", "-w", "42", "serial-nr"}, "Will void warranty on write.\n", "Error -2\n", 1,
+	 {"--void-warranty", "-w", "42", "serial-nr"}, notice, "Error -2\n", 1,
 	 std::nullopt, {{"openat", 1, {EACCES, EIO}, outcome::fails}}},
 	{"store get-buf", false, "key", "abc", {"get-buf", "key"}, "3 abc\n", "", 0, "abc",
 	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
@@ -93,12 +94,36 @@ const scenario scenarios[] = {
 	  {"close", 1, {EIO}, outcome::write_unsynced}}},
 };
 
-// The code a failure shows as, in the tool's message or the store's result.
-std::string failure_text(const scenario &s, int code)
+struct expectation {
+	result r;
+	std::optional<std::string> after;
+};
+
+// What the scenario must show when the fault strikes with error e.
+expectation expect(const scenario &s, const fault &f, int e)
 {
-	if (s.tool)
-		return "Error " + std::to_string(code) + "\n";
-	return std::to_string(code) + "\n";
+	expectation x{{s.out, s.err, s.status}, s.after};
+	if (f.effect == outcome::harmless)
+		return x;
+	const int code = f.effect == outcome::scan_fails ? -EIO : -e;
+	if (f.effect == outcome::write_lost)
+		x.after = "";
+	else if (f.effect != outcome::write_unsynced)
+		x.after = s.before;
+	if (s.tool) {
+		// The override notice comes before any failure.
+		x.r.out = s.out.rfind(notice, 0) == 0 ? notice : "";
+		x.r.err = "Error " + std::to_string(code) + "\n";
+		x.r.status = 1;
+	} else {
+		x.r.out = std::to_string(code) + "\n";
+		x.r.err = "";
+		// A failed open of the GPS fix is also reported on stderr.
+		if (s.name == std::string("gps-fix") && f.effect == outcome::fails)
+			x.r.err = "Failed to open " + scratch::path(s.name).string() + " due to '" +
+				  std::strerror(e) + "' error\n";
+	}
+	return x;
 }
 
 class Fault : public scratch::Dir {};
@@ -135,38 +160,11 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 					<< "the failure never happened:\n" << trace;
 				++cells;
 
-				std::string out = s.out, err = s.err;
-				int status = s.status;
-				std::optional<std::string> after = s.after;
-				const int code = f.effect == outcome::scan_fails ? -EIO : -e;
-				// The tool's own notice comes before any failure.
-				const std::string notice =
-					s.out.rfind("Will void", 0) == 0 ? "Will void warranty on write.\n" : "";
-				switch (f.effect) {
-				case outcome::harmless:
-					break;
-				case outcome::fails:
-				case outcome::scan_fails:
-					after = s.before;
-					[[fallthrough]];
-				case outcome::write_lost:
-				case outcome::write_unsynced:
-					if (f.effect == outcome::write_lost)
-						after = "";
-					status = s.tool ? 1 : 0;
-					out = s.tool ? notice : failure_text(s, code);
-					err = s.tool ? failure_text(s, code) : "";
-					break;
-				}
-				// A failed open of the GPS fix is also reported on stderr.
-				if (!s.tool && s.name == std::string("gps-fix") &&
-				    f.effect == outcome::fails)
-					err = "Failed to open " + scratch::path(s.name).string() + " due to '" +
-					      std::strerror(e) + "' error\n";
-				EXPECT_EQ(r.out, out);
-				EXPECT_EQ(r.err, err);
-				EXPECT_EQ(r.status, status);
-				EXPECT_EQ(scratch::get(s.name), after);
+				const expectation x = expect(s, f, e);
+				EXPECT_EQ(r.out, x.r.out);
+				EXPECT_EQ(r.err, x.r.err);
+				EXPECT_EQ(r.status, x.r.status);
+				EXPECT_EQ(scratch::get(s.name), x.after);
 			}
 		}
 	}
