@@ -15,8 +15,10 @@ FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
 	if (par >= TRELBTS_PAR_COUNT)
 		return nullptr;
 	char *path = talloc_asprintf(ctx, "%s/%s", par_dir, get_value_string(trelbts_par_names, par));
-	if (!path)
+	if (!path) {
+		errno = ENOMEM; // not every talloc failure says why
 		return nullptr;
+	}
 	FILE *f = std::fopen(path, mode);
 	// The caller wants the open's errno, not whatever writing the message left behind.
 	int err = errno;

@@ -46,6 +46,25 @@ TEST_F(Talloc, PathOfAnUnknownNumberIsNullAndSilent)
 	EXPECT_TRUE(scratch::empty_dir());
 }
 
+TEST_F(Talloc, PathThatCannotBeAllocatedIsNullAndSilent)
+{
+	// talloc's memory limit is deprecated, but it is the one way to make its allocation fail.
+	void *tight = talloc_new(ctx);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+	ASSERT_EQ(talloc_set_memlimit(tight, 1), 0);
+#pragma GCC diagnostic pop
+	scratch::put("gps-fix", "1");
+	long v = 99;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(trelbts_par_get_path(tight, TRELBTS_PAR_GPS_FIX, "r"), nullptr);
+	EXPECT_EQ(trelbts_par_get_gps_fix(tight, &v), -ENOMEM);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(v, 99);
+	EXPECT_EQ(talloc_total_blocks(tight), 1u);
+	talloc_free(tight);
+}
+
 TEST_F(Talloc, PathOpensTheParameterFileForTheCaller)
 {
 	FILE *w = trelbts_par_get_path(ctx, TRELBTS_PAR_KEY, "wb");
