@@ -24,7 +24,8 @@ int lock_for_write(std::FILE *f);
 // Flushes, syncs and closes a stream that was written, returning the first failure.
 int close_written(file_ptr f);
 
-// Reads one decimal number from the stream as scan_decimal does; -EIO when there is none.
+// Reads one decimal number from a stream that nothing has read yet, as scan_decimal does;
+// -EIO when there is none or the file cannot be read.
 template <typename T>
 int scan_stream(std::FILE *f, T &out);
 

@@ -107,13 +107,45 @@ int close_written(file_ptr f)
 	return rc;
 }
 
+namespace {
+// One read(2), repeated only when interrupted. Callers take a short read for the end of the
+// file as it stood and do not read again: a writer may have replaced the file in between,
+// and a second read would join the start of one value to the end of another. Parameter
+// files are regular files, whose reads come short only at the end.
+long read_snapshot(int fd, void *buf, size_t len)
+{
+	ssize_t r;
+	do
+		r = read(fd, buf, len);
+	while (r < 0 && errno == EINTR);
+	return r;
+}
+} // namespace
+
 template <typename T>
 int scan_stream(std::FILE *f, T &out)
 {
-	auto next = [f] { return getc_unlocked(f); };
+	// The descriptor is read directly, in blocks, so that a short read ends the scan.
+	char buf[64];
+	size_t len = 0, pos = 0;
+	bool more = true, failed = false;
+	auto next = [&]() -> int {
+		if (pos == len) {
+			if (!more)
+				return EOF;
+			long n = read_snapshot(fileno(f), buf, sizeof buf);
+			failed = n < 0;
+			more = n == static_cast<long>(sizeof buf);
+			len = n > 0 ? static_cast<size_t>(n) : 0;
+			pos = 0;
+			if (len == 0)
+				return EOF;
+		}
+		return static_cast<unsigned char>(buf[pos++]);
+	};
 	T v;
 	// A read error may have cut the number short: no value rather than a wrong one.
-	if (!scan_decimal(next, v) || std::ferror(f))
+	if (!scan_decimal(next, v) || failed)
 		return -EIO;
 	out = v;
 	return 0;
@@ -171,9 +203,8 @@ int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
 	file_ptr f = open_par(par, "rb");
 	if (!f)
 		return neg_errno();
-	// fread and fwrite want a buffer even for no bytes; callers may pass NULL with 0.
-	size_t n = len ? std::fread(buf, 1, len, f.get()) : 0;
-	if (std::ferror(f.get()))
+	long n = len ? read_snapshot(fileno(f.get()), buf, len) : 0;
+	if (n < 0)
 		return -EIO;
 	return static_cast<int>(n);
 }
@@ -189,6 +220,7 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 		return neg_errno();
 	if (int rc = lock_for_write(f.get()); rc < 0)
 		return rc;
+	// fwrite wants a buffer even for no bytes; callers may pass NULL with 0.
 	size_t n = len ? std::fwrite(buf, 1, len, f.get()) : 0;
 	if (int rc = close_written(std::move(f)); rc < 0)
 		return rc;

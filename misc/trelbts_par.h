@@ -40,7 +40,8 @@ enum trelbts_par {
  * them prints anything, except trelbts_par_get_path's open-failure message. A write truncates
  * the file when it opens it, so a write that fails afterwards leaves the file short or empty.
  * Writers hold an exclusive flock on the file while they write, so that two of them never mix
- * their bytes; readers take no lock and may find the file empty while a writer is at work.
+ * their bytes. Readers take no lock: they read the file as one snapshot (a short read is its
+ * end) and may find it empty while a writer is at work.
  */
 
 /* The catalogue: TRELBTS_PAR_COUNT rows in number order, then a row with a NULL name.

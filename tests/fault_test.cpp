@@ -49,7 +49,6 @@ const scenario scenarios[] = {
 	{"tool read", true, "serial-nr", "42", {"serial-nr"}, "42\n", "", 0, "42",
 	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
 	  {"read", 1, {EIO, ENOMEM}, outcome::scan_fails},
-	  {"read", 2, {EIO}, outcome::scan_fails},
 	  {"close", 1, {EIO}, outcome::harmless}}},
 	{"tool write", true, "serial-nr", "-1", {"-w", "42", "serial-nr"}, set_line, "", 0, "42",
 	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},

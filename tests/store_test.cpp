@@ -106,6 +106,8 @@ const get_int_case get_int_cases[] = {
 	{"one past the smallest", "-2147483649", -EIO, untouched},
 	{"eleven digits", "99999999999", -EIO, untouched},
 	{"thousands of digits", std::string(5000, '9'), -EIO, untouched},
+	{"white space over many blocks", std::string(5000, ' ') + "42", 0, 42},
+	{"a number across a block boundary", std::string(62, ' ') + "1234", 0, 1234},
 	{"empty", "", -EIO, untouched},
 	{"white space only", " \n\t", -EIO, untouched},
 	{"a sign alone", "-", -EIO, untouched},
