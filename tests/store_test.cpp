@@ -160,14 +160,19 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 // as memcheck does not take this process's memory for the child's leaks.
 std::string as_nobody(std::vector<std::string> args)
 {
+	// A copy that the user can read wherever the build tree is (an emulator reads it).
+	const std::string prog = testing::TempDir() + "store_op." + std::to_string(getpid());
+	std::filesystem::copy_file(TRELBTS_STORE_OP, prog, std::filesystem::copy_options::overwrite_existing);
+	chmod(prog.c_str(), 0755);
 	std::vector<std::string> words;
 	if (geteuid() == 0)
 		words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 	for (auto &w : run::launcher())
 		words.push_back(w);
-	words.push_back(TRELBTS_STORE_OP);
+	words.push_back(prog);
 	words.insert(words.end(), args.begin(), args.end());
 	run::result r = run::spawn(words, nullptr);
+	std::filesystem::remove(prog);
 	EXPECT_EQ(r.status, 0) << r.err;
 	return r.out;
 }
