@@ -70,7 +70,8 @@ TRELBTS_API int trelbts_par_set_buf(unsigned int par, const void *buf, size_t le
 /* Opens the parameter's file with fopen's mode, building the path as a talloc child of ctx that
  * is freed before return. A failed open writes "Failed to open <path> due to '<strerror>'
  * error" to stderr and returns NULL with the open's errno kept; an unknown number, or a failed
- * allocation (errno ENOMEM), returns NULL silently. The returned stream belongs to the caller, who fcloses it. */
+ * allocation (errno ENOMEM), returns NULL silently. The returned stream belongs to the caller,
+ * who fcloses it. */
 TRELBTS_API FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode);
 
 /* The GPS fix, a decimal long, through trelbts_par_get_path (so a failed open is reported on

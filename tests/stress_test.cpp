@@ -124,7 +124,7 @@ TEST_F(Stress, ConcurrentWritersAndReadersSeeOnlyWholeValues)
 	std::vector<started> children;
 	for (int n = 0; n < workers; ++n) {
 		std::vector<std::string> words = launcher();
-		words.insert(words.end(), {TRELBTS_STRESS_SELF, "--worker", std::to_string(n),
+		words.insert(words.end(), {TRELBTS_SELF, "--worker", std::to_string(n),
 					   std::to_string(seconds)});
 		children.push_back(start(words, nullptr));
 	}
