@@ -1,12 +1,12 @@
 #include "trelbts_par.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <iterator>
-#include <sys/file.h>
-#include <unistd.h>
+#include <fcntl.h>
 
-#include "decimal.h"
+#include "par_file.h"
 #include "store.h"
 
 namespace trelbts {
@@ -62,11 +62,8 @@ constexpr std::uint32_t make_int_mask()
 constexpr std::uint32_t int_mask = make_int_mask();
 static_assert(count <= 32, "the int-kind mask has one bit per parameter");
 
-struct path_buf {
-	char text[4096];
-};
+} // namespace
 
-// Builds DIR/NAME, cut short rather than overrun (no catalogue name comes close).
 void build_path(unsigned int par, path_buf &p)
 {
 	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir,
@@ -74,85 +71,71 @@ void build_path(unsigned int par, path_buf &p)
 	p.text[sizeof p.text - 1] = '\0';
 }
 
-file_ptr open_par(unsigned int par, const char *mode)
-{
-	path_buf p;
-	build_path(par, p);
-	return file_ptr(std::fopen(p.text, mode));
-}
-
-} // namespace
-
-int lock_for_write(std::FILE *f)
-{
-	const int fd = fileno(f);
-	// Without the lock (a file system that has none) writes are as unserialised as before.
-	flock(fd, LOCK_EX);
-	// EINVAL: not a regular file (a device), which nothing can have mixed.
-	if (ftruncate(fd, 0) != 0 && errno != EINVAL)
-		return neg_errno();
-	return 0;
-}
-
-int close_written(file_ptr f)
-{
-	int rc = 0;
-	if (std::fflush(f.get()) != 0)
-		rc = neg_errno();
-	// EINVAL: the file cannot be synchronised at all (a device node), which loses nothing.
-	if (fsync(fileno(f.get())) != 0 && errno != EINVAL && rc == 0)
-		rc = neg_errno();
-	if (std::fclose(f.release()) != 0 && rc == 0)
-		rc = neg_errno();
-	return rc;
-}
-
 namespace {
-// One read(2), repeated only when interrupted. Callers take a short read for the end of the
-// file as it stood and do not read again: a writer may have replaced the file in between,
-// and a second read would join the start of one value to the end of another. Parameter
-// files are regular files, whose reads come short only at the end.
-long read_snapshot(int fd, void *buf, size_t len)
-{
-	ssize_t r;
-	do
-		r = read(fd, buf, len);
-	while (r < 0 && errno == EINTR);
-	return r;
-}
-} // namespace
 
-template <typename T>
-int scan_stream(std::FILE *f, T &out)
+// An int parameter's value as read for an update: empty when its file is 0 bytes long.
+struct current {
+	bool empty;
+	int32_t value;
+};
+
+// Reads an int parameter for an update. A file without a number is -EIO, unless it is
+// empty (what a failed plain write leaves behind), which the caller may judge.
+int read_current(int fd, current &cur)
 {
-	// The descriptor is read directly, in blocks, so that a short read ends the scan.
-	char buf[64];
-	size_t len = 0, pos = 0;
-	bool more = true, failed = false;
-	auto next = [&]() -> int {
-		if (pos == len) {
-			if (!more)
-				return EOF;
-			long n = read_snapshot(fileno(f), buf, sizeof buf);
-			failed = n < 0;
-			more = n == static_cast<long>(sizeof buf);
-			len = n > 0 ? static_cast<size_t>(n) : 0;
-			pos = 0;
-			if (len == 0)
-				return EOF;
-		}
-		return static_cast<unsigned char>(buf[pos++]);
-	};
-	T v;
-	// A read error may have cut the number short: no value rather than a wrong one.
-	if (!scan_decimal(next, v) || failed)
+	held what;
+	if (int rc = read_number(fd, cur.value, what); rc < 0)
+		return rc;
+	if (what == held::junk)
 		return -EIO;
-	out = v;
+	cur.empty = what == held::empty;
 	return 0;
 }
-template int scan_stream<std::int32_t>(std::FILE *, std::int32_t &);
-template int scan_stream<long>(std::FILE *, long &);
 
+// Under one exclusive lock: reads the int parameter, asks decide(cur, next) what to do
+// (1: write next; 0: leave the file; < 0: fail with that code), and writes next. 0 when
+// written, 1 when left alone. A missing file is not created; a write that fails puts
+// the old value back. opened says whether a failure came after the open.
+template <typename Decide>
+int update_int(const char *path, Decide decide, bool &opened)
+{
+	deadline d;
+	unique_fd fd;
+	opened = false;
+	if (int rc = open_locked(path, O_RDWR, d, fd); rc < 0)
+		return rc;
+	opened = true;
+	current cur;
+	if (int rc = read_current(fd.get(), cur); rc < 0)
+		return rc;
+	int32_t next;
+	if (int rc = decide(cur, next); rc <= 0)
+		return rc < 0 ? rc : 1;
+	const number_text text = format_number(next), old = format_number(cur.value);
+	if (int rc = replace_or_restore(fd.get(), text.text, text.len, old.text,
+					cur.empty ? 0 : old.len);
+	    rc < 0)
+		return rc;
+	return close_written(std::move(fd));
+}
+
+// Reads the int parameter under the shared lock; -EIO when it holds no number.
+int get_locked(const char *path, int32_t &val)
+{
+	unique_fd fd;
+	if (int rc = open_shared(path, fd); rc < 0)
+		return rc;
+	int32_t v;
+	held what;
+	if (int rc = read_number(fd.get(), v, what); rc < 0)
+		return rc;
+	if (what != held::number)
+		return -EIO;
+	val = v;
+	return 0;
+}
+
+} // namespace
 } // namespace trelbts
 
 using namespace trelbts;
@@ -174,24 +157,77 @@ int trelbts_par_get_int(unsigned int par, int32_t *val)
 {
 	if (par >= count)
 		return -ENODEV;
-	file_ptr f = open_par(par, "r");
-	if (!f)
-		return neg_errno();
-	return scan_stream(f.get(), *val);
+	path_buf p;
+	build_path(par, p);
+	return get_locked(p.text, *val);
 }
 
 int trelbts_par_set_int(unsigned int par, int32_t val)
 {
 	if (par >= count)
 		return -ENODEV;
-	file_ptr f = open_par(par, "w");
-	if (!f)
-		return neg_errno();
-	if (int rc = lock_for_write(f.get()); rc < 0)
+	path_buf p;
+	build_path(par, p);
+	deadline d;
+	unique_fd fd;
+	if (int rc = open_locked(p.text, O_WRONLY | O_CREAT, d, fd); rc < 0)
 		return rc;
-	if (std::fprintf(f.get(), "%d", static_cast<int>(val)) < 0)
-		return -EIO;
-	return close_written(std::move(f));
+	const number_text text = format_number(val);
+	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
+		return rc;
+	return close_written(std::move(fd));
+}
+
+int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test, void *arg)
+{
+	if (par >= count)
+		return -ENODEV;
+	if (!test)
+		return -EINVAL;
+	auto decide = [&](const current &cur, int32_t &next) {
+		next = val;
+		int rc = test(cur.empty ? nullptr : &cur.value, arg);
+		return rc < 0 ? rc : rc > 0;
+	};
+	path_buf p;
+	build_path(par, p);
+	bool opened;
+	const int rc = update_int(p.text, decide, opened);
+	if (opened || (rc != -EACCES && rc != -EPERM && rc != -EROFS))
+		return rc;
+	// A file that cannot be written may still be read: a set value in it is a refusal,
+	// not the open's error.
+	unique_fd fd;
+	current cur;
+	if (int r = open_shared(p.text, fd); r < 0)
+		return r;
+	if (int r = read_current(fd.get(), cur); r < 0)
+		return r;
+	int32_t next;
+	const int verdict = decide(cur, next);
+	return verdict < 0 ? verdict : verdict == 0 ? 1 : rc;
+}
+
+int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
+{
+	if (par >= count)
+		return -ENODEV;
+	path_buf p;
+	build_path(par, p);
+	int32_t sum = 0;
+	bool opened;
+	int rc = update_int(p.text, [&](const current &cur, int32_t &next) {
+		if (cur.empty)
+			return -EIO; // a counter that lost its value is not restarted silently
+		const int64_t s = int64_t{cur.value} + delta;
+		if (s < INT32_MIN || s > INT32_MAX)
+			return -ERANGE;
+		sum = next = static_cast<int32_t>(s);
+		return 1;
+	}, opened);
+	if (rc == 0 && val)
+		*val = sum;
+	return rc;
 }
 
 int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
@@ -200,13 +236,13 @@ int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
 		return -ENODEV;
 	if (len > INT_MAX)
 		return -EINVAL;
-	file_ptr f = open_par(par, "rb");
-	if (!f)
-		return neg_errno();
-	long n = len ? read_snapshot(fileno(f.get()), buf, len) : 0;
-	if (n < 0)
-		return -EIO;
-	return static_cast<int>(n);
+	path_buf p;
+	build_path(par, p);
+	unique_fd fd;
+	if (int rc = open_shared(p.text, fd); rc < 0)
+		return rc;
+	// A read call wants a buffer even for no bytes; callers may pass NULL with 0.
+	return len ? static_cast<int>(read_snapshot(fd.get(), buf, len)) : 0;
 }
 
 int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
@@ -215,14 +251,18 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 		return -ENODEV;
 	if (len > INT_MAX)
 		return -EINVAL;
-	file_ptr f = open_par(par, "wb");
-	if (!f)
-		return neg_errno();
-	if (int rc = lock_for_write(f.get()); rc < 0)
+	path_buf p;
+	build_path(par, p);
+	deadline d;
+	unique_fd fd;
+	if (int rc = open_locked(p.text, O_WRONLY | O_CREAT, d, fd); rc < 0)
 		return rc;
-	// fwrite wants a buffer even for no bytes; callers may pass NULL with 0.
-	size_t n = len ? std::fwrite(buf, 1, len, f.get()) : 0;
-	if (int rc = close_written(std::move(f)); rc < 0)
+	if (int rc = truncate_file(fd.get()); rc < 0)
+		return rc;
+	size_t n = 0;
+	if (int rc = len ? write_all(fd.get(), buf, len, n) : 0; rc < 0)
+		return rc;
+	if (int rc = close_written(std::move(fd)); rc < 0)
 		return rc;
 	return static_cast<int>(n);
 }

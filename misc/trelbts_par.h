@@ -36,12 +36,18 @@ enum trelbts_par {
  * Every function below takes a parameter number and fails with -ENODEV, touching no file, when
  * it is TRELBTS_PAR_COUNT or above. Other failures are negated errno values: the open's own
  * errno, -EIO for a value that cannot be scanned or printed, or the errno of the first failing
- * flush, fsync or close of a write (an fsync that fails with EINVAL is not a failure). None of
- * them prints anything, except trelbts_par_get_path's open-failure message. A write truncates
- * the file when it opens it, so a write that fails afterwards leaves the file short or empty.
- * Writers hold an exclusive flock on the file while they write, so that two of them never mix
- * their bytes. Readers take no lock: they read the file as one snapshot (a short read is its
- * end) and may find it empty while a writer is at work.
+ * write, fsync or close of a write (an fsync that fails with EINVAL is not a failure). None of
+ * them prints anything, except trelbts_par_get_path's open-failure message.
+ *
+ * Locking: every access takes flock(2) on the parameter's file itself, so a shell script joins
+ * in with flock(1) on the same path. Readers hold the shared lock while they read; a writer
+ * opens the file without truncating it, takes the exclusive lock, opens the path again if the
+ * file was removed or replaced meanwhile, and only then truncates and writes. A lock is waited
+ * for up to 5 seconds, resuming after signals: a reader then reads without it, a writer fails
+ * with -EAGAIN having changed nothing. On a file system without locks (ENOLCK, EOPNOTSUPP)
+ * everyone goes on without them. A plain write that fails after its truncation leaves the file
+ * short or empty; trelbts_par_set_int_if and trelbts_par_add_int put the old value back.
+ * trelbts_par_get_path takes no lock (see there).
  */
 
 /* The catalogue: TRELBTS_PAR_COUNT rows in number order, then a row with a NULL name.
@@ -56,27 +62,53 @@ TRELBTS_API int trelbts_par_is_int(unsigned int par);
  * fit an int32_t. */
 TRELBTS_API int trelbts_par_get_int(unsigned int par, int32_t *val);
 
-/* Replaces the file's contents with val in decimal, no newline; flushed and synced. 0 or < 0. */
+/* Replaces the file's contents with val in decimal, no newline; synced. Creates a missing
+ * file. 0 or < 0; -EAGAIN when the lock was not got. */
 TRELBTS_API int trelbts_par_set_int(unsigned int par, int32_t val);
+
+/* The judge of trelbts_par_set_int_if: cur points at the current value, or is NULL when the
+ * file is empty (0 bytes, as a failed plain write may leave it). Returns 1 to write, 0 to
+ * leave the file as it is, or a negative code for the call to return. */
+typedef int (*trelbts_par_test)(const int32_t *cur, void *arg);
+
+/* A write that depends on the value it replaces (a write-once guard, for one), under one
+ * exclusive lock from the read to the close. 0 when val was written; 1 when test said no and
+ * the file was left as it was; < 0 on failure, with the file as it was: -ENOENT for a missing
+ * file (never created), -EIO when it holds no number (test is then not asked, but for an empty
+ * file), -EAGAIN when the lock was not got, -EINVAL for a NULL test. A file that cannot be
+ * opened for writing is read instead: 1 if test says no, else the open's error. If the write
+ * fails past the truncation, the old value is put back where it can be. */
+TRELBTS_API int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
+				       void *arg);
+
+/* Adds delta to an int parameter under one exclusive lock, for counters that several programs
+ * update; *val (if not NULL) receives the new value. 0 or < 0, the file as it was on failure:
+ * -ERANGE when the sum does not fit an int32_t, -EIO when the file holds no number (an empty
+ * one included), -ENOENT for a missing file (never created), -EAGAIN when the lock was not
+ * got. If the write fails past the truncation, the old value is put back where it can be. */
+TRELBTS_API int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val);
 
 /* Reads up to len bytes into buf, no terminator added. Bytes read (fewer at end of file), or
  * < 0; -EIO on a read error; -EINVAL when len exceeds INT_MAX. */
 TRELBTS_API int trelbts_par_get_buf(unsigned int par, void *buf, size_t len);
 
-/* Replaces the file's contents with len bytes of buf; flushed and synced. Bytes written (a
- * short count stays a count), or < 0; -EINVAL when len exceeds INT_MAX. */
+/* Replaces the file's contents with len bytes of buf; synced. Creates a missing file. Bytes
+ * written (a file system that takes fewer without an error gives a short count), or < 0
+ * when any byte could not be written; -EINVAL when len exceeds INT_MAX. */
 TRELBTS_API int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len);
 
 /* Opens the parameter's file with fopen's mode, building the path as a talloc child of ctx that
  * is freed before return. A failed open writes "Failed to open <path> due to '<strerror>'
  * error" to stderr and returns NULL with the open's errno kept; an unknown number, or a failed
  * allocation (errno ENOMEM), returns NULL silently. The returned stream belongs to the caller,
- * who fcloses it. */
+ * who fcloses it. It is a plain stream: no lock is taken, and a mode such as "w" truncates at
+ * once. To join the locking, open with "r" or "r+" (or "a", which creates without
+ * truncating), flock(fileno(f), LOCK_SH or LOCK_EX), and truncate only once the lock is held. */
 TRELBTS_API FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode);
 
 /* The GPS fix, a decimal long, through trelbts_par_get_path (so a failed open is reported on
- * stderr). Get: 0, or -EIO leaving *val alone when there is no number or it does not fit a
- * long. Set: 0 or < 0, as trelbts_par_set_int. */
+ * stderr), with the locks above. Get: 0, or -EIO leaving *val alone when there is no number
+ * or it does not fit a long. Set: 0 or < 0, as trelbts_par_set_int. */
 TRELBTS_API int trelbts_par_get_gps_fix(void *ctx, long *val);
 TRELBTS_API int trelbts_par_set_gps_fix(void *ctx, long val);
 

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 #include <talloc.h>
 
+#include "par_file.h"
 #include "store.h"
 
 using namespace trelbts;
@@ -35,17 +37,43 @@ int trelbts_par_get_gps_fix(void *ctx, long *val)
 	file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "r"));
 	if (!f)
 		return neg_errno();
-	return scan_stream(f.get(), *val);
+	deadline d;
+	lock_fd(fileno(f.get()), LOCK_SH, d); // past the wait, read as it stands
+	long v;
+	held what;
+	if (int rc = read_number(fileno(f.get()), v, what); rc < 0)
+		return rc;
+	if (what != held::number)
+		return -EIO;
+	*val = v;
+	return 0;
 }
 
 int trelbts_par_set_gps_fix(void *ctx, long val)
 {
-	file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "w"));
-	if (!f)
-		return neg_errno();
-	if (int rc = lock_for_write(f.get()); rc < 0)
-		return rc;
-	if (std::fprintf(f.get(), "%ld", val) < 0)
-		return -EIO;
-	return close_written(std::move(f));
+	path_buf p;
+	build_path(TRELBTS_PAR_GPS_FIX, p);
+	deadline d;
+	for (;;) {
+		// "a" creates a missing file without truncating one that is there; after the
+		// truncation under the lock, appending writes from the start.
+		file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "a"));
+		if (!f)
+			return neg_errno();
+		const int fd = fileno(f.get());
+		if (int rc = lock_fd(fd, LOCK_EX, d); rc < 0)
+			return rc;
+		int rc = check_still_at(fd, p.text);
+		if (rc < 0)
+			return rc;
+		if (rc == 1) {
+			if (d.passed())
+				return -EAGAIN;
+			continue; // replaced while we waited: write the file that readers see
+		}
+		const number_text text = format_number(val);
+		if (rc = replace_or_restore(fd, text.text, text.len, nullptr, 0); rc < 0)
+			return rc;
+		return close_written(f.release());
+	}
 }

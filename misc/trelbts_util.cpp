@@ -46,6 +46,17 @@ int void_warranty;
 
 bool erased(int32_t v) { return v == -1 || v == 255 || v == 65535; }
 
+// The write-once guard, judged under the writer's lock. An empty file holds nothing to
+// protect, but only the override writes it: without one it reads as no number, as ever.
+int guard(const int32_t *cur, void *)
+{
+	if (void_warranty)
+		return 1;
+	if (!cur)
+		return -EIO;
+	return erased(*cur) ? 1 : 0;
+}
+
 [[noreturn]] void write_par(unsigned int par, const char *name)
 {
 	int32_t val;
@@ -53,15 +64,13 @@ bool erased(int32_t v) { return v == -1 || v == 255 || v == 65535; }
 		std::fprintf(stderr, "`%s' is not a valid value\n", write_arg);
 		finish(status_usage);
 	}
-	int32_t cur;
-	if (int rc = trelbts_par_get_int(par, &cur); rc < 0)
+	int rc = trelbts_par_set_int_if(par, val, guard, nullptr);
+	if (rc < 0)
 		fail(rc);
-	if (!erased(cur) && !void_warranty) {
+	if (rc == 1) {
 		std::fputs("Parameter is already set!\r\n", stderr);
 		finish(status_failed);
 	}
-	if (int rc = trelbts_par_set_int(par, val); rc < 0)
-		fail(rc);
 	std::printf("Success setting %s=%d\n", name, static_cast<int>(val));
 	finish(status_ok);
 }
@@ -92,6 +101,8 @@ int main(int argc, char **argv)
 			break;
 		case opt_void_warranty:
 			std::puts("Will void warranty on write.");
+			// Ahead of any error on stderr, in the order the two were printed.
+			std::fflush(stdout);
 			void_warranty = 1;
 			break;
 		case 'h':

@@ -1,11 +1,13 @@
 // Makes each system call on each path of the tool and the store fail in turn (strace's
 // fault injection, limited to the parameter file) and checks that no failure passes for
-// success, no value is printed that was not read whole, and no file is created.
+// success, no value is printed that was not read whole, no file is created, and what a
+// failed write leaves can be recovered.
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "decimal.h"
 #include "run.h"
 #include "scratch.h"
 
@@ -18,13 +20,14 @@ enum class outcome {
 	fails,	       // exits 1 (tool) or returns the code; the file keeps its bytes
 	scan_fails,    // a read error: the value is unreadable (-EIO); the file keeps its bytes
 	write_lost,    // the write failed after the truncation: the code, an empty file
+	write_restored,// the write failed after the truncation: the code, the old value put back
 	write_unsynced,// the write reached the file but not the device: the code, the new bytes
 	harmless,      // loses nothing: the same outcome as without the failure
 };
 
 struct fault {
 	const char *syscall;
-	int when; // the N-th such call on the parameter file
+	const char *when; // the N-th such call on the parameter file ("N+": that and every later)
 	std::vector<int> errors;
 	outcome effect;
 };
@@ -40,57 +43,99 @@ struct scenario {
 	int status;
 	std::optional<std::string> after;
 	std::vector<fault> faults;
+	// How a store caller recovers from a failed write, when not by calling again.
+	std::vector<std::string> recover = {};
+	std::string recovered_out = {};
 };
 
 const std::string set_line = "Success setting serial-nr=42\n";
 const std::string notice = "Will void warranty on write.\n";
+// Large enough that no buffer of the store's would take it in one piece.
+const std::string big(5000, 'k');
+
+// A lock that is not free, a signal in the wait, or a file system without locks: all
+// end in the same outcome.
+const fault lock_faults = {"flock", "1", {EWOULDBLOCK, EINTR, ENOLCK, EOPNOTSUPP}, outcome::harmless};
 
 const scenario scenarios[] = {
 	{"tool read", true, "serial-nr", "42", {"serial-nr"}, "42\n", "", 0, "42",
-	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
-	  {"read", 1, {EIO, ENOMEM}, outcome::scan_fails},
-	  {"close", 1, {EIO}, outcome::harmless}}},
+	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
+	  lock_faults,
+	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
+	  {"close", "1", {EIO}, outcome::harmless}}},
+	// One open for reading and writing, locked from the guard's read to the close.
 	{"tool write", true, "serial-nr", "-1", {"-w", "42", "serial-nr"}, set_line, "", 0, "42",
-	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
-	  {"read", 1, {EIO}, outcome::scan_fails},
-	  {"close", 1, {EIO}, outcome::harmless},
-	  {"openat", 2, {EACCES, EROFS, ENOSPC, EIO, ENOMEM}, outcome::fails},
-	  {"flock", 1, {ENOLCK, EINTR}, outcome::harmless},
-	  {"ftruncate", 1, {EIO, EPERM}, outcome::write_lost},
-	  {"write", 1, {ENOSPC, EIO}, outcome::write_lost},
-	  {"fsync", 1, {EIO, ENOSPC, EROFS}, outcome::write_unsynced},
-	  {"fsync", 1, {EINVAL}, outcome::harmless},
-	  {"close", 2, {EIO, ENOSPC}, outcome::write_unsynced}}},
+	 {{"openat", "1", {EACCES, EROFS, ENOSPC, EIO, ENOMEM}, outcome::fails},
+	  lock_faults,
+	  {"newfstatat", "1", {EIO, ENOMEM}, outcome::fails},
+	  {"newfstatat", "2", {EIO, ENOMEM}, outcome::fails},
+	  {"pread64", "1", {EIO}, outcome::scan_fails},
+	  {"ftruncate", "1", {EIO, EPERM}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
+	  {"fsync", "1", {EIO, ENOSPC, EROFS}, outcome::write_unsynced},
+	  {"fsync", "1", {EINVAL}, outcome::harmless},
+	  {"close", "1", {EIO, ENOSPC}, outcome::write_unsynced}}},
+	{"tool write over a set value", true, "serial-nr", "7",
+	 {"--void-warranty", "-w", "42", "serial-nr"}, notice + set_line, "", 0, "42",
+	 {{"pwrite64", "1", {ENOSPC}, outcome::write_restored},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
+	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
+	// A file that cannot be opened for writing is read: the set value is refused.
 	{"tool refusal", true, "serial-nr", "0", {"-w", "42", "serial-nr"}, "",
 	 "Parameter is already set!\r\n", 1, "0",
-	 {{"openat", 1, {EACCES, EIO}, outcome::fails},
-	  {"read", 1, {EIO}, outcome::scan_fails},
-	  {"close", 1, {EIO}, outcome::harmless}}},
+	 {{"openat", "1", {EACCES, EROFS}, outcome::harmless},
+	  {"openat", "1", {EIO}, outcome::fails},
+	  {"pread64", "1", {EIO}, outcome::scan_fails},
+	  {"close", "1", {EIO}, outcome::harmless}}},
 	{"tool write of a missing file", true, "serial-nr", std::nullopt,
 	 {"--void-warranty", "-w", "42", "serial-nr"}, notice, "Error -2\n", 1,
-	 std::nullopt, {{"openat", 1, {EACCES, EIO}, outcome::fails}}},
+	 std::nullopt, {{"openat", "1", {EIO, ENOMEM}, outcome::fails}}},
 	{"store get-buf", false, "key", "abc", {"get-buf", "key"}, "3 abc\n", "", 0, "abc",
-	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
-	  {"read", 1, {EIO, ENOMEM}, outcome::scan_fails},
-	  {"close", 1, {EIO}, outcome::harmless}}},
+	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
+	  lock_faults,
+	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
+	  {"close", "1", {EIO}, outcome::harmless}}},
 	{"store set-buf", false, "key", "abc", {"set-buf", "key", "xyz"}, "3\n", "", 0, "xyz",
-	 {{"openat", 1, {EACCES, EROFS, ENOSPC}, outcome::fails},
-	  {"flock", 1, {ENOLCK}, outcome::harmless},
-	  {"ftruncate", 1, {EIO}, outcome::write_lost},
-	  {"write", 1, {ENOSPC, EIO}, outcome::write_lost},
-	  {"fsync", 1, {EIO}, outcome::write_unsynced},
-	  {"fsync", 1, {EINVAL}, outcome::harmless},
-	  {"close", 1, {EIO}, outcome::write_unsynced}}},
+	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
+	  lock_faults,
+	  {"ftruncate", "1", {EIO}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
+	  {"fsync", "1", {EIO}, outcome::write_unsynced},
+	  {"fsync", "1", {EINVAL}, outcome::harmless},
+	  {"close", "1", {EIO}, outcome::write_unsynced}}},
+	{"store set-buf of a large buffer", false, "key", "abc", {"set-buf", "key", big},
+	 std::to_string(big.size()) + "\n", "", 0, big,
+	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
+	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
+	{"store set-int", false, "boot-count", "7", {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
+	 {{"openat", "1", {EACCES, ENOSPC}, outcome::fails},
+	  lock_faults,
+	  {"ftruncate", "1", {EIO}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
+	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
+	{"store add-int", false, "boot-count", "41", {"add-int", "boot-count", "1"}, "0 42\n", "", 0,
+	 "42",
+	 {{"openat", "1", {EACCES, EIO}, outcome::fails},
+	  lock_faults,
+	  {"pread64", "1", {EIO}, outcome::scan_fails},
+	  {"ftruncate", "1", {EIO}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
+	  {"fsync", "1", {EIO}, outcome::write_unsynced}},
+	 {"set-int", "boot-count", "42"}, "0\n"},
 	{"store get-gps", false, "gps-fix", "-300", {"get-gps", "gps-fix"}, "0 -300\n", "", 0, "-300",
-	 {{"openat", 1, {EACCES, EIO, ENOMEM}, outcome::fails},
-	  {"read", 1, {EIO}, outcome::scan_fails},
-	  {"close", 1, {EIO}, outcome::harmless}}},
+	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
+	  lock_faults,
+	  {"pread64", "1", {EIO}, outcome::scan_fails},
+	  {"close", "1", {EIO}, outcome::harmless}}},
 	{"store set-gps", false, "gps-fix", "5", {"set-gps", "gps-fix", "-1"}, "0\n", "", 0, "-1",
-	 {{"openat", 1, {EACCES, EROFS, ENOSPC}, outcome::fails},
-	  {"ftruncate", 1, {EIO}, outcome::write_lost},
-	  {"write", 1, {ENOSPC, EIO}, outcome::write_lost},
-	  {"fsync", 1, {EIO, EROFS}, outcome::write_unsynced},
-	  {"close", 1, {EIO}, outcome::write_unsynced}}},
+	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
+	  lock_faults,
+	  {"ftruncate", "1", {EIO}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
+	  {"fsync", "1", {EIO, EROFS}, outcome::write_unsynced},
+	  {"close", "1", {EIO}, outcome::write_unsynced}}},
 };
 
 struct expectation {
@@ -118,11 +163,54 @@ expectation expect(const scenario &s, const fault &f, int e)
 		x.r.out = std::to_string(code) + "\n";
 		x.r.err = "";
 		// A failed open of the GPS fix is also reported on stderr.
-		if (s.name == std::string("gps-fix") && f.effect == outcome::fails)
+		if (s.name == std::string("gps-fix") && f.effect == outcome::fails &&
+		    f.syscall == std::string("openat"))
 			x.r.err = "Failed to open " + scratch::path(s.name).string() + " due to '" +
 				  std::strerror(e) + "' error\n";
 	}
 	return x;
+}
+
+result run_scenario(const scenario &s, std::vector<std::string> words = {})
+{
+	if (s.tool)
+		return tool(s.args, out::pipe, words.empty() ? launcher() : words);
+	words.push_back(TRELBTS_STORE_OP);
+	words.insert(words.end(), s.args.begin(), s.args.end());
+	return spawn(words, "store_op");
+}
+
+// What a script does after a failed write, as the manual page says: read the value back,
+// then write again, with --void-warranty where the file is empty or holds a set value.
+// The store's callers simply call again.
+void check_recovery(const scenario &s, const std::optional<std::string> &left)
+{
+	SCOPED_TRACE("recovery");
+	if (!s.tool) {
+		scenario again = s;
+		if (!s.recover.empty()) {
+			again.args = s.recover;
+			again.out = s.recovered_out;
+		}
+		result r = run_scenario(again);
+		EXPECT_EQ(r.out, again.out);
+		EXPECT_EQ(r.status, s.status);
+		EXPECT_EQ(scratch::get(s.name), s.after);
+		return;
+	}
+	result back = tool({s.name});
+	int32_t v = 0;
+	const bool number = left && !left->empty() && trelbts::parse_decimal(*left, v);
+	EXPECT_EQ(back.out, number ? *left + "\n" : "");
+	EXPECT_EQ(back.err, number ? "" : "Error -5\n");
+	const bool erased = number && (v == -1 || v == 255 || v == 65535);
+	std::vector<std::string> again = {"-w", "42", s.name};
+	if (!erased)
+		again.insert(again.begin(), "--void-warranty");
+	result r = tool(again);
+	EXPECT_EQ(r.out, (erased ? "" : notice) + set_line);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(scratch::get(s.name), "42");
 }
 
 class Fault : public scratch::Dir {};
@@ -134,7 +222,7 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 		for (const auto &f : s.faults) {
 			for (int e : f.errors) {
 				SCOPED_TRACE(std::string(s.what) + ": " + f.syscall + " #" +
-					     std::to_string(f.when) + " fails with " + std::strerror(e));
+					     f.when + " fails with " + std::strerror(e));
 				scratch::Dir::TearDown();
 				scratch::Dir::SetUp();
 				if (s.before)
@@ -143,16 +231,9 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				std::vector<std::string> words = {
 					TRELBTS_STRACE, "-f", "-o", log, "-P", scratch::path(s.name).string(),
 					"-e", "inject=" + std::string(f.syscall) + ":error=" + strerrorname_np(e) +
-						":when=" + std::to_string(f.when),
+						":when=" + f.when,
 					"--"};
-				result r;
-				if (s.tool) {
-					r = tool(s.args, out::pipe, words);
-				} else {
-					words.push_back(TRELBTS_STORE_OP);
-					words.insert(words.end(), s.args.begin(), s.args.end());
-					r = spawn(words, "store_op");
-				}
+				result r = run_scenario(s, words);
 				const std::string trace = scratch::read_file(log).value_or("");
 				std::remove(log.c_str());
 				ASSERT_NE(trace.find("(INJECTED)"), std::string::npos)
@@ -164,6 +245,9 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				EXPECT_EQ(r.err, x.r.err);
 				EXPECT_EQ(r.status, x.r.status);
 				EXPECT_EQ(scratch::get(s.name), x.after);
+				if (f.effect == outcome::write_lost || f.effect == outcome::write_restored ||
+				    f.effect == outcome::write_unsynced)
+					check_recovery(s, x.after);
 			}
 		}
 	}

@@ -1,6 +1,11 @@
 // Calls one store function from the command line, for tests that watch a whole process
-// (fault injection, valgrind). Prints the result code, then the value read, if any.
+// (fault injection, valgrind, locking). Prints the result code, then the value read, if any.
 //   store_op get-int|get-buf|set-int|set-buf|get-gps|set-gps NAME [ARG]
+//   store_op set-erased NAME VALUE     writes only over an erased pattern (-1, 255, 65535)
+//   store_op add-int NAME DELTA [TIMES]  adds DELTA, TIMES times; the codes of the last add
+// A SIGUSR1 interrupts system calls (its handler is installed without SA_RESTART), so that
+// tests can show which waits resume.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -9,8 +14,20 @@
 #include "decimal.h"
 #include "trelbts_par.h"
 
+namespace {
+void ignore(int) {}
+
+int erased_only(const int32_t *cur, void *)
+{
+	return cur && (*cur == -1 || *cur == 255 || *cur == 65535);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+	struct sigaction sa = {};
+	sa.sa_handler = ignore;
+	sigaction(SIGUSR1, &sa, nullptr);
 	if (argc < 3)
 		return 2;
 	const std::string_view op = argv[1];
@@ -29,6 +46,20 @@ int main(int argc, char **argv)
 		if (!trelbts::parse_decimal(arg, v))
 			return 2;
 		std::printf("%d\n", trelbts_par_set_int(par, v));
+	} else if (op == "set-erased") {
+		int32_t v = 0;
+		if (!trelbts::parse_decimal(arg, v))
+			return 2;
+		std::printf("%d\n", trelbts_par_set_int_if(par, v, erased_only, nullptr));
+	} else if (op == "add-int") {
+		int32_t delta = 0, sum = 0;
+		unsigned times = 1;
+		if (!trelbts::parse_decimal(arg, delta) ||
+		    (argc > 4 && !trelbts::parse_decimal(argv[4], times)))
+			return 2;
+		for (unsigned i = 0; i < times; ++i)
+			rc = trelbts_par_add_int(par, delta, &sum);
+		std::printf(rc == 0 ? "%d %d\n" : "%d\n", rc, static_cast<int>(sum));
 	} else if (op == "get-buf") {
 		char buf[256];
 		rc = trelbts_par_get_buf(par, buf, sizeof buf);

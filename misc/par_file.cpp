@@ -1,0 +1,248 @@
+#include "par_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "decimal.h"
+
+namespace trelbts {
+
+int neg_errno() { return errno > 0 ? -errno : -EIO; }
+
+void unique_fd::reset(int fd)
+{
+	if (fd_ >= 0)
+		close(fd_);
+	fd_ = fd;
+}
+
+namespace {
+constexpr long ns_per_s = 1000000000L;
+
+timespec now()
+{
+	timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t;
+}
+} // namespace
+
+long deadline::left_ns(long max_ns)
+{
+	const timespec t = now();
+	if (!started_) {
+		started_ = true;
+		at_ = t;
+		at_.tv_sec += lock_wait_ms / 1000;
+		at_.tv_nsec += (lock_wait_ms % 1000) * 1000000L;
+		if (at_.tv_nsec >= ns_per_s) {
+			at_.tv_sec += 1;
+			at_.tv_nsec -= ns_per_s;
+		}
+	}
+	const long long left = (static_cast<long long>(at_.tv_sec) - t.tv_sec) * ns_per_s +
+			       (at_.tv_nsec - t.tv_nsec);
+	if (left <= 0)
+		return 0;
+	return left < max_ns ? static_cast<long>(left) : max_ns;
+}
+
+bool deadline::passed() { return left_ns(1) == 0; }
+
+int lock_fd(int fd, int op, deadline &d)
+{
+	// flock(2) cannot time out, so the wait polls, backing off from 0.5 ms to 20 ms: a
+	// holder's release is seen soon, and nothing touches the caller's signals or timers.
+	long pause_ns = 500000;
+	for (;;) {
+		if (flock(fd, op | LOCK_NB) == 0)
+			return 0;
+		switch (errno) {
+		case EINTR:
+			continue;
+		case ENOLCK:
+		case EOPNOTSUPP:
+			return 0; // no locks on this file system: unserialised, as ever
+		case EWOULDBLOCK:
+			break;
+		default:
+			return neg_errno();
+		}
+		const long left = d.left_ns(pause_ns);
+		if (left == 0)
+			return -EAGAIN;
+		timespec pause{0, left};
+		nanosleep(&pause, nullptr); // a signal cuts it short: try again
+		if (pause_ns < 20000000L)
+			pause_ns *= 2;
+	}
+}
+
+int check_still_at(int fd, const char *path)
+{
+	struct stat held_st, path_st;
+	if (fstat(fd, &held_st) != 0)
+		return neg_errno();
+	if (stat(path, &path_st) != 0)
+		return errno == ENOENT ? 1 : neg_errno();
+	return held_st.st_dev == path_st.st_dev && held_st.st_ino == path_st.st_ino ? 0 : 1;
+}
+
+int open_locked(const char *path, int flags, deadline &d, unique_fd &out)
+{
+	for (;;) {
+		unique_fd fd(open(path, flags | O_CLOEXEC, 0666));
+		if (!fd)
+			return neg_errno();
+		if (int rc = lock_fd(fd.get(), LOCK_EX, d); rc < 0)
+			return rc;
+		int rc = check_still_at(fd.get(), path);
+		if (rc < 0)
+			return rc;
+		if (rc == 0) {
+			out = std::move(fd);
+			return 0;
+		}
+		// Replaced while we waited: what we hold is no reader's file any more.
+		if (d.passed())
+			return -EAGAIN;
+	}
+}
+
+int open_shared(const char *path, unique_fd &out)
+{
+	unique_fd fd(open(path, O_RDONLY | O_CLOEXEC));
+	if (!fd)
+		return neg_errno();
+	deadline d;
+	// Past the wait, or without locks, the file is read as it stands.
+	lock_fd(fd.get(), LOCK_SH, d);
+	out = std::move(fd);
+	return 0;
+}
+
+long read_snapshot(int fd, void *buf, std::size_t len)
+{
+	ssize_t r;
+	do
+		r = pread(fd, buf, len, 0);
+	while (r < 0 && errno == EINTR);
+	return r < 0 ? -EIO : static_cast<long>(r);
+}
+
+template <typename T>
+int read_number(int fd, T &out, held &what)
+{
+	// Read in blocks from offset 0; a short block is the end of the file.
+	char buf[64];
+	std::size_t len = 0, pos = 0;
+	off_t offset = 0;
+	bool more = true, failed = false;
+	auto next = [&]() -> int {
+		if (pos == len) {
+			if (!more)
+				return EOF;
+			ssize_t n;
+			do
+				n = pread(fd, buf, sizeof buf, offset);
+			while (n < 0 && errno == EINTR);
+			failed = n < 0;
+			more = n == static_cast<ssize_t>(sizeof buf);
+			len = n > 0 ? static_cast<std::size_t>(n) : 0;
+			offset += static_cast<off_t>(len);
+			pos = 0;
+			if (len == 0)
+				return EOF;
+		}
+		return static_cast<unsigned char>(buf[pos++]);
+	};
+	T v;
+	const bool ok = scan_decimal(next, v);
+	if (failed)
+		return -EIO;
+	what = ok ? held::number : offset == 0 ? held::empty : held::junk;
+	if (ok)
+		out = v;
+	return 0;
+}
+template int read_number<std::int32_t>(int, std::int32_t &, held &);
+template int read_number<long>(int, long &, held &);
+
+int truncate_file(int fd)
+{
+	// EINVAL: not a regular file (a device), which holds nothing to cut.
+	if (ftruncate(fd, 0) != 0 && errno != EINVAL)
+		return neg_errno();
+	return 0;
+}
+
+int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)
+{
+	const char *p = static_cast<const char *>(buf);
+	written = 0;
+	while (written < len) {
+		ssize_t n = pwrite(fd, p + written, len - written, static_cast<off_t>(written));
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			return neg_errno();
+		}
+		if (n == 0)
+			break;
+		written += static_cast<std::size_t>(n);
+	}
+	return 0;
+}
+
+int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
+		       std::size_t old_len)
+{
+	// A failed truncation has changed nothing.
+	if (int rc = truncate_file(fd); rc < 0)
+		return rc;
+	std::size_t n;
+	int rc = write_all(fd, text, len, n);
+	if (rc == 0 && n == len)
+		return 0;
+	if (rc == 0)
+		rc = -EIO; // the file took part of a number and no more
+	if (old_len > 0 && truncate_file(fd) == 0)
+		write_all(fd, old, old_len, n);
+	return rc;
+}
+
+int close_written(unique_fd f)
+{
+	int rc = 0;
+	if (fsync(f.get()) != 0 && errno != EINVAL)
+		rc = neg_errno();
+	if (close(f.release()) != 0 && rc == 0)
+		rc = neg_errno();
+	return rc;
+}
+
+int close_written(std::FILE *f)
+{
+	int rc = 0;
+	if (std::fflush(f) != 0)
+		rc = neg_errno();
+	if (fsync(fileno(f)) != 0 && errno != EINVAL && rc == 0)
+		rc = neg_errno();
+	if (std::fclose(f) != 0 && rc == 0)
+		rc = neg_errno();
+	return rc;
+}
+
+number_text format_number(long long v)
+{
+	number_text t;
+	auto r = std::to_chars(t.text, t.text + sizeof t.text, v);
+	t.len = static_cast<std::size_t>(r.ptr - t.text);
+	return t;
+}
+
+} // namespace trelbts

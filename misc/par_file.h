@@ -1,0 +1,119 @@
+// How the store reaches a parameter file: open, lock, read, write and restore. Every
+// access follows one protocol, flock(2) on the file itself, so that a shell script can
+// join it with flock(1):
+//   - a reader holds the shared lock while it reads;
+//   - a writer opens without truncating, takes the exclusive lock, makes sure the path
+//     still names the file it locked, and only then truncates and writes;
+//   - nobody waits for a lock longer than lock_wait_ms: a reader then reads without it,
+//     a writer gives up with -EAGAIN having changed nothing;
+//   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace trelbts {
+
+inline constexpr int lock_wait_ms = 5000;
+
+// Owns a descriptor. A write closes it itself to see the error; the destructor is the
+// backstop for every other path.
+class unique_fd {
+public:
+	unique_fd() = default;
+	explicit unique_fd(int fd) : fd_(fd) {}
+	unique_fd(const unique_fd &) = delete;
+	unique_fd &operator=(const unique_fd &) = delete;
+	unique_fd(unique_fd &&o) noexcept : fd_(o.release()) {}
+	unique_fd &operator=(unique_fd &&o) noexcept
+	{
+		reset(o.release());
+		return *this;
+	}
+	~unique_fd() { reset(); }
+
+	int get() const { return fd_; }
+	explicit operator bool() const { return fd_ >= 0; }
+	int release()
+	{
+		int fd = fd_;
+		fd_ = -1;
+		return fd;
+	}
+	void reset(int fd = -1);
+
+private:
+	int fd_ = -1;
+};
+
+// The end of a wait for locks. It starts at the first lock that is not free at once, so an
+// uncontended access never reads the clock; several locks may share one deadline.
+class deadline {
+public:
+	bool passed();
+	// Time left, capped at max_ns; 0 when passed.
+	long left_ns(long max_ns);
+
+private:
+	bool started_ = false;
+	timespec at_{};
+};
+
+// Takes flock(op) on fd by the deadline, resuming after signals. 0 when locked or when
+// the file system has no locks; -EAGAIN when the deadline passed; other errors as -errno.
+int lock_fd(int fd, int op, deadline &d);
+
+// After the exclusive lock: 0 when path still names the locked file; 1 when the file was
+// removed or replaced while we waited (close it and open the path again); < 0 on failure.
+int check_still_at(int fd, const char *path);
+
+// Opens path with open(2)'s flags (never O_TRUNC) under the exclusive lock, opening it
+// again when it was removed or replaced while we waited. 0, or < 0 with nothing changed.
+int open_locked(const char *path, int flags, deadline &d, unique_fd &out);
+
+// Opens path for reading under the shared lock, or without it once the wait is over.
+int open_shared(const char *path, unique_fd &out);
+
+// What a file holds, read from offset 0 as one snapshot: a short read is its end.
+enum class held { number, empty, junk };
+
+// Scans the decimal number at the start of the file as "%d" / "%ld" would. -EIO when the
+// file cannot be read (a read error may have cut the number short).
+template <typename T>
+int read_number(int fd, T &out, held &what);
+
+// Reads up to len bytes from offset 0 in one read; the count, or -EIO.
+long read_snapshot(int fd, void *buf, std::size_t len);
+
+// Cuts the file to nothing; a device, which cannot be cut, holds nothing to cut.
+int truncate_file(int fd);
+
+// Writes len bytes of buf from offset 0 until all are written. written counts the bytes
+// that reached the file; a write that takes no byte and reports no error ends it short.
+// 0 or the failure's code.
+int write_all(int fd, const void *buf, std::size_t len, std::size_t &written);
+
+// Truncates and writes text in place of the old contents. When that fails past the
+// truncation, puts old back (still under the lock) when there is one, and returns the
+// first failure: a caller never reports the restored value as written.
+int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
+		       std::size_t old_len);
+
+// Synchronises and closes a descriptor that was written, returning the first failure;
+// an fsync that fails with EINVAL (a device that cannot be synchronised) loses nothing.
+int close_written(unique_fd f);
+int close_written(std::FILE *f);
+
+// The decimal text of v, for the files and for restoring them.
+struct number_text {
+	char text[24];
+	std::size_t len;
+};
+number_text format_number(long long v);
+
+// errno as a result code; never 0, so a failure cannot turn into success.
+int neg_errno();
+
+} // namespace trelbts
