@@ -111,10 +111,11 @@ int update_int(const char *path, Decide decide, bool &opened)
 	int32_t next;
 	if (int rc = decide(cur, next); rc <= 0)
 		return rc < 0 ? rc : 1;
-	const number_text text = format_number(next), old = format_number(cur.value);
-	if (int rc = replace_or_restore(fd.get(), text.text, text.len, old.text,
-					cur.empty ? 0 : old.len);
-	    rc < 0)
+	const number_text text = format_number(next);
+	number_text old{}; // nothing to put back into an empty file
+	if (!cur.empty)
+		old = format_number(cur.value);
+	if (int rc = replace_or_restore(fd.get(), text.text, text.len, old.text, old.len); rc < 0)
 		return rc;
 	return close_written(std::move(fd));
 }

@@ -9,6 +9,13 @@
 
 static int failures;
 
+/* Writes only over the erased pattern of 32 bits. */
+static int only_over_minus_one(const int32_t *cur, void *arg)
+{
+	(void)arg;
+	return cur && *cur == -1;
+}
+
 #define CHECK(cond)                                                          \
 	do {                                                                 \
 		if (!(cond)) {                                               \
@@ -45,6 +52,11 @@ int main(int argc, char **argv)
 
 	CHECK(trelbts_par_set_int(TRELBTS_PAR_BOOT_COUNT, -42) == 0);
 	CHECK(trelbts_par_get_int(TRELBTS_PAR_BOOT_COUNT, &v) == 0 && v == -42);
+	CHECK(trelbts_par_set_int_if(TRELBTS_PAR_BOOT_COUNT, 1, only_over_minus_one, NULL) == 1);
+	CHECK(trelbts_par_set_int(TRELBTS_PAR_BOOT_COUNT, -1) == 0);
+	CHECK(trelbts_par_set_int_if(TRELBTS_PAR_BOOT_COUNT, 1, only_over_minus_one, NULL) == 0);
+	CHECK(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 41, &v) == 0 && v == 42);
+	CHECK(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, INT32_MAX, &v) == -ERANGE && v == 42);
 	CHECK(trelbts_par_set_buf(TRELBTS_PAR_KEY, "k\0y", 3) == 3);
 	CHECK(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf) == 3 && memcmp(buf, "k\0y", 3) == 0);
 	CHECK(trelbts_par_set_gps_fix(ctx, -300) == 0);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,17 @@ TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)
 	EXPECT_EQ(as_nobody({"set-int", "key", "1"}), "-13\n");
 	EXPECT_EQ(as_nobody({"set-buf", "key", "x"}), "-13\n");
 	EXPECT_EQ(scratch::get("key"), "abc");
+	// A conditional write that may not write still judges what it reads.
+	scratch::put("boot-count", "7");
+	scratch::put("vswr-max", "-1");
+	chmod(scratch::path("boot-count").c_str(), 0444);
+	chmod(scratch::path("vswr-max").c_str(), 0444);
+	EXPECT_EQ(as_nobody({"set-erased", "boot-count", "1"}), "1\n");
+	EXPECT_EQ(as_nobody({"set-erased", "vswr-max", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody({"set-erased", "serial-nr", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody({"add-int", "boot-count", "1"}), "-13\n");
+	EXPECT_EQ(scratch::get("boot-count"), "7");
+	EXPECT_EQ(scratch::get("vswr-max"), "-1");
 }
 
 TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
@@ -229,6 +241,8 @@ TEST_F(Dir, SetsReportTheFlushOfAFullDeviceButNotAnUnsyncableOne)
 	std::filesystem::create_symlink("/dev/full", scratch::path("key"));
 	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_SERIAL_NR, 42), -ENOSPC);
 	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, "abc", 3), -ENOSPC);
+	const std::string large(70000, 'k'); // more than any buffer takes in one piece
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, large.data(), large.size()), -ENOSPC);
 
 	std::filesystem::remove(scratch::path("serial-nr"));
 	std::filesystem::remove(scratch::path("key"));
@@ -236,6 +250,7 @@ TEST_F(Dir, SetsReportTheFlushOfAFullDeviceButNotAnUnsyncableOne)
 	std::filesystem::create_symlink("/dev/null", scratch::path("key"));
 	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_SERIAL_NR, 42), 0);
 	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, "abc", 3), 3);
+	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, large.data(), large.size()), 70000);
 }
 
 TEST_F(Dir, BufferOperationsMoveTheBytesAsTheyAre)
@@ -269,6 +284,94 @@ TEST_F(Dir, BufferLengthsAnIntCannotCountAreRefused)
 	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, size_t(INT_MAX) + 1), -EINVAL);
 	EXPECT_EQ(trelbts_par_set_buf(TRELBTS_PAR_KEY, buf, size_t(INT_MAX) + 1), -EINVAL);
 	EXPECT_TRUE(scratch::empty_dir());
+}
+
+// The test of a conditional write: records what it was shown, answers as told.
+struct judge {
+	int answer;
+	bool asked = false;
+	std::optional<int32_t> shown;
+};
+
+int ask(const int32_t *cur, void *arg)
+{
+	auto *j = static_cast<judge *>(arg);
+	j->asked = true;
+	if (cur)
+		j->shown = *cur;
+	return j->answer;
+}
+
+TEST_F(Dir, SetIntIfWritesOnlyWhatItsTestAllows)
+{
+	struct {
+		const char *what;
+		std::optional<std::string> before;
+		int answer;
+		int rc;
+		bool asked;
+		std::optional<int32_t> shown;
+		std::optional<std::string> after;
+	} cases[] = {
+		{"allowed", "-1", 1, 0, true, -1, "42"},
+		{"refused", "7", 0, 1, true, 7, "7"},
+		{"the test's own code", "7", -EPERM, -EPERM, true, 7, "7"},
+		{"an empty file is shown as no value", "", 1, 0, true, std::nullopt, "42"},
+		{"an empty file refused", "", 0, 1, true, std::nullopt, ""},
+		{"no number: the test is not asked", "x1", 1, -EIO, false, std::nullopt, "x1"},
+		{"white space only is no number", "  ", 1, -EIO, false, std::nullopt, "  "},
+		{"a missing file is not created", std::nullopt, 1, -ENOENT, false, std::nullopt,
+		 std::nullopt},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(scratch::path("serial-nr"));
+		if (c.before)
+			scratch::put("serial-nr", *c.before);
+		judge j{c.answer, false, std::nullopt};
+		EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 42, ask, &j), c.rc);
+		EXPECT_EQ(j.asked, c.asked);
+		EXPECT_EQ(j.shown, c.shown);
+		EXPECT_EQ(scratch::get("serial-nr"), c.after);
+	}
+	judge j{1, false, std::nullopt};
+	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_COUNT, 1, ask, &j), -ENODEV);
+	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 1, nullptr, nullptr), -EINVAL);
+}
+
+TEST_F(Dir, AddIntCountsWithinInt32)
+{
+	struct {
+		const char *what;
+		std::optional<std::string> before;
+		int32_t delta;
+		int rc;
+		int32_t result;
+		std::optional<std::string> after;
+	} cases[] = {
+		{"one more", "41", 1, 0, 42, "42"},
+		{"a negative delta", "5", -7, 0, -2, "-2"},
+		{"to the largest int", "2147483646", 1, 0, INT32_MAX, "2147483647"},
+		{"past the largest int", "2147483647", 1, -ERANGE, untouched, "2147483647"},
+		{"past the smallest int", "-2147483648", -1, -ERANGE, untouched, "-2147483648"},
+		{"an empty file", "", 1, -EIO, untouched, ""},
+		{"no number", "abc", 1, -EIO, untouched, "abc"},
+		{"a missing file is not created", std::nullopt, 1, -ENOENT, untouched, std::nullopt},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(scratch::path("hours-running"));
+		if (c.before)
+			scratch::put("hours-running", *c.before);
+		int32_t v = untouched;
+		EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_HOURS_RUNNING, c.delta, &v), c.rc);
+		EXPECT_EQ(v, c.result);
+		EXPECT_EQ(scratch::get("hours-running"), c.after);
+	}
+	scratch::put("boot-count", "1");
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 1, nullptr), 0) << "no result wanted";
+	EXPECT_EQ(scratch::get("boot-count"), "2");
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_COUNT, 1, nullptr), -ENODEV);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Several processes write one parameter with --void-warranty while others read it. A
-// read sees a whole value that some writer wrote, or (in the moment between a writer's
-// truncation and its write) an empty file; nothing else, ever.
+// Several processes write one parameter with --void-warranty while others read it: every
+// read sees a whole value that some writer wrote, never an empty or mixed file. Then rounds
+// of guarded writers race for an erased parameter: exactly one of them writes.
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -26,12 +26,11 @@ constexpr int readers = 3;
 
 // What one worker saw.
 struct tally {
-	unsigned whole = 0, empty = 0;
+	unsigned whole = 0;
 	std::vector<std::string> bad;
 };
 
 const std::string warn = "Will void warranty on write.\n";
-const std::string empty_file = "Error -5\n";
 
 std::string describe(const std::string &what, const result &r)
 {
@@ -47,8 +46,6 @@ tally write_loop(const std::vector<std::string> &values, std::chrono::steady_clo
 		result r = tool({"--void-warranty", "-w", v, "serial-nr"});
 		if (r.status == 0 && r.out == warn + "Success setting serial-nr=" + v + "\n" && r.err.empty())
 			++t.whole;
-		else if (r.status == 1 && r.out == warn && r.err == empty_file)
-			++t.empty; // its guard read met another writer's empty window
 		else
 			t.bad.push_back(describe("write " + v, r));
 	}
@@ -63,18 +60,16 @@ tally read_loop(const std::set<std::string> &written, std::chrono::steady_clock:
 		if (r.status == 0 && !r.out.empty() && r.out.back() == '\n' &&
 		    written.count(r.out.substr(0, r.out.size() - 1)) && r.err.empty())
 			++t.whole;
-		else if (r.status == 1 && r.out.empty() && r.err == empty_file)
-			++t.empty;
 		else
 			t.bad.push_back(describe("read", r));
 	}
 	return t;
 }
 
-// A worker's tally travels back on its stdout: the two counts, then what went wrong.
+// A worker's tally travels back on its stdout: the count, then what went wrong.
 void print(const tally &t)
 {
-	std::printf("%u\n%u\n", t.whole, t.empty);
+	std::printf("%u\n", t.whole);
 	for (const auto &b : t.bad)
 		std::printf("%s\n", b.c_str());
 }
@@ -89,12 +84,10 @@ tally parse(const result &r)
 		at = nl == std::string::npos ? r.out.size() : nl + 1;
 		if (line == 0)
 			trelbts::parse_decimal(l, t.whole);
-		else if (line == 1)
-			trelbts::parse_decimal(l, t.empty);
 		else
 			t.bad.push_back(l);
 	}
-	if (line < 2 || r.status != 0)
+	if (line < 1 || r.status != 0)
 		t.bad.push_back(describe("worker", r));
 	return t;
 }
@@ -109,14 +102,20 @@ std::set<std::string> all_written()
 
 class Stress : public scratch::Dir {};
 
+int stress_seconds()
+{
+	int seconds = 3;
+	if (const char *s = std::getenv("TRELBTS_STRESS_SECONDS"))
+		trelbts::parse_decimal(s, seconds);
+	return seconds;
+}
+
 // Workers are this program started again with --worker N SECONDS: processes of their own,
 // started the way the tool is (an emulator for another machine runs forked copies of a
 // process unreliably).
 TEST_F(Stress, ConcurrentWritersAndReadersSeeOnlyWholeValues)
 {
-	int seconds = 3;
-	if (const char *s = std::getenv("TRELBTS_STRESS_SECONDS"))
-		trelbts::parse_decimal(s, seconds);
+	const int seconds = stress_seconds();
 	const std::set<std::string> written = all_written();
 	scratch::put("serial-nr", "0");
 
@@ -133,7 +132,6 @@ TEST_F(Stress, ConcurrentWritersAndReadersSeeOnlyWholeValues)
 		tally t = parse(wait(children[n]));
 		tally &sum = n < static_cast<int>(writes.size()) ? w : r;
 		sum.whole += t.whole;
-		sum.empty += t.empty;
 		for (const auto &b : t.bad)
 			ADD_FAILURE() << b;
 	}
@@ -142,9 +140,42 @@ TEST_F(Stress, ConcurrentWritersAndReadersSeeOnlyWholeValues)
 	EXPECT_TRUE(written.count(*last)) << "the file ends holding '" << *last << "'";
 	EXPECT_GT(w.whole, 0u);
 	EXPECT_GT(r.whole, 0u);
-	std::printf("figures: stress: %u rounds in %d s; %u writes stored, %u writes stopped by an "
-		    "empty file; %u reads of a whole value, %u reads hit the empty window\n",
-		    w.whole + w.empty + r.whole + r.empty, seconds, w.whole, w.empty, r.whole, r.empty);
+	std::printf("figures: stress: %u runs in %d s; %u writes stored, %u reads of a whole value\n",
+		    w.whole + r.whole, seconds, w.whole, r.whole);
+}
+
+// Writers without --void-warranty start together on an erased parameter, round after round.
+TEST_F(Stress, OfGuardedWritersRacingForAnErasedValueExactlyOneWrites)
+{
+	const int writers = 4;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(stress_seconds());
+	unsigned rounds = 0;
+	while (std::chrono::steady_clock::now() < end) {
+		scratch::put("serial-nr", "-1");
+		std::vector<started> children;
+		for (int n = 0; n < writers; ++n) {
+			std::vector<std::string> words = launcher();
+			words.insert(words.end(), {TRELBTS_TOOL, "-w", std::to_string(n), "serial-nr"});
+			children.push_back(start(words, nullptr));
+		}
+		int won = -1;
+		for (int n = 0; n < writers; ++n) {
+			result r = wait(children[n]);
+			if (r.status == 0 && r.out == "Success setting serial-nr=" + std::to_string(n) + "\n" &&
+			    r.err.empty()) {
+				EXPECT_EQ(won, -1) << "round " << rounds << ": writers " << won << " and " << n
+						   << " both reported success";
+				won = n;
+			} else if (!(r.status == 1 && r.out.empty() && r.err == "Parameter is already set!\r\n")) {
+				ADD_FAILURE() << describe("round " + std::to_string(rounds), r);
+			}
+		}
+		ASSERT_NE(won, -1) << "round " << rounds << ": nobody wrote";
+		ASSERT_EQ(scratch::get("serial-nr"), std::to_string(won)) << "round " << rounds;
+		++rounds;
+	}
+	std::printf("figures: stress: %u rounds of %d guarded writers, one success each\n", rounds,
+		    writers);
 }
 
 } // namespace

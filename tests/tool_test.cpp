@@ -176,6 +176,13 @@ const tool_case write_cases[] = {
 	 {"--void-warranty", "-w", "42", "key"}, warns, "Error -5\n", 1, {{"key", "\x01secret"}}},
 	{"name as typed in the success line", {{"gps-fix", "-1"}}, {"-w", "5", "gps-fix"},
 	 "Success setting gps-fix=5\n", "", 0, {{"gps-fix", "5"}}},
+	// What a failed write may leave: nothing to protect, but only the override writes it.
+	{"empty file refused", {{"boot-count", ""}}, {"-w", "9", "boot-count"}, "", "Error -5\n", 1,
+	 {{"boot-count", ""}}},
+	{"empty file with override", {{"boot-count", ""}}, {"--void-warranty", "-w", "9", "boot-count"},
+	 warns + "Success setting boot-count=9\n", "", 0, {{"boot-count", "9"}}},
+	{"white space only with override", {{"boot-count", " "}},
+	 {"--void-warranty", "-w", "9", "boot-count"}, warns, "Error -5\n", 1, {{"boot-count", " "}}},
 };
 INSTANTIATE_TEST_SUITE_P(Write, Tool, testing::ValuesIn(write_cases), case_name);
 
