@@ -9,6 +9,8 @@
 
 #include "decimal.h"
 
+static_assert(sizeof(off_t) == 8, "parameter files are read with 64-bit offsets on every target");
+
 namespace trelbts {
 
 int neg_errno() { return errno > 0 ? -errno : -EIO; }

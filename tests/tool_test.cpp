@@ -250,4 +250,16 @@ TEST_F(Stdout, UnwritableOutputFailsARun)
 	check({"failed read to a full device", {}, {"boot-count"}, "", "Error -2\n", 1, {}}, out::full);
 }
 
+// With both streams on one file, the override notice comes before the error it precedes.
+TEST_F(Stdout, TheNoticeComesFirstOnASharedStream)
+{
+	std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+	for (auto &w : launcher())
+		words.push_back(w);
+	words.insert(words.end(), {TRELBTS_TOOL, "--void-warranty", "-w", "5", "serial-nr"});
+	result r = spawn(words, nullptr);
+	EXPECT_EQ(r.out, warns + "Error -2\n");
+	EXPECT_EQ(r.status, 1);
+}
+
 } // namespace
