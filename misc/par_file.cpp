@@ -217,11 +217,44 @@ int replace_or_restore(int fd, const char *text, std::size_t len, const char *ol
 	return rc;
 }
 
+int open_update(const char *path, deadline &d, int_update &u)
+{
+	u = int_update{};
+	int rc = open_locked(path, O_RDWR, d, u.fd);
+	if (rc == -EACCES || rc == -EPERM || rc == -EROFS) {
+		u.write_rc = rc;
+		rc = open_shared(path, u.fd);
+	}
+	if (rc < 0)
+		return rc;
+	held what;
+	if (int r = read_number(u.fd.get(), u.value, what); r < 0)
+		return r;
+	if (what == held::junk)
+		return -EIO;
+	u.empty = what == held::empty;
+	return 0;
+}
+
+int write_update(int_update &u, std::int32_t next)
+{
+	const number_text text = format_number(next);
+	number_text old{}; // nothing to put back into an empty file
+	if (!u.empty)
+		old = format_number(u.value);
+	return replace_or_restore(u.fd.get(), text.text, text.len, old.text, old.len);
+}
+
+int sync_written(int fd)
+{
+	if (fsync(fd) != 0 && errno != EINVAL)
+		return neg_errno();
+	return 0;
+}
+
 int close_written(unique_fd f)
 {
-	int rc = 0;
-	if (fsync(f.get()) != 0 && errno != EINVAL)
-		rc = neg_errno();
+	int rc = sync_written(f.get());
 	if (close(f.release()) != 0 && rc == 0)
 		rc = neg_errno();
 	return rc;
@@ -232,8 +265,8 @@ int close_written(std::FILE *f)
 	int rc = 0;
 	if (std::fflush(f) != 0)
 		rc = neg_errno();
-	if (fsync(fileno(f)) != 0 && errno != EINVAL && rc == 0)
-		rc = neg_errno();
+	if (int r = sync_written(fileno(f)); r < 0 && rc == 0)
+		rc = r;
 	if (std::fclose(f) != 0 && rc == 0)
 		rc = neg_errno();
 	return rc;

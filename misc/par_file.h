@@ -101,8 +101,11 @@ int write_all(int fd, const void *buf, std::size_t len, std::size_t &written);
 int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
 		       std::size_t old_len);
 
-// Synchronises and closes a descriptor that was written, returning the first failure;
-// an fsync that fails with EINVAL (a device that cannot be synchronised) loses nothing.
+// Synchronises a descriptor that was written; an fsync that fails with EINVAL (a device
+// that cannot be synchronised) loses nothing.
+int sync_written(int fd);
+
+// Synchronises and closes a descriptor that was written, returning the first failure.
 int close_written(unique_fd f);
 int close_written(std::FILE *f);
 
@@ -112,6 +115,26 @@ struct number_text {
 	std::size_t len;
 };
 number_text format_number(long long v);
+
+// An int parameter opened for an update that depends on its value: open for reading and
+// writing under the exclusive lock; or, when the file cannot be opened for writing, read
+// under the shared lock, with write_rc saying why it cannot be written (a caller that
+// would not write it anyway may still judge what it holds).
+struct int_update {
+	unique_fd fd;
+	int write_rc = 0;
+	bool empty = false; // 0 bytes, as a failed plain write leaves a file
+	std::int32_t value = 0;
+};
+
+// Opens path for an update by the deadline and reads it. 0, or < 0 with the file as it
+// was: the open's error (a missing file is never created), -EAGAIN for the lock, -EIO for
+// a file that holds no number (but an empty one).
+int open_update(const char *path, deadline &d, int_update &u);
+
+// Writes next in place of the value read, keeping the lock; when the write fails past the
+// truncation, the value read goes back. 0 or the first failure.
+int write_update(int_update &u, std::int32_t next);
 
 // errno as a result code; never 0, so a failure cannot turn into success.
 int neg_errno();

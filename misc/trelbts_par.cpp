@@ -73,53 +73,6 @@ void build_path(unsigned int par, path_buf &p)
 
 namespace {
 
-// An int parameter's value as read for an update: empty when its file is 0 bytes long.
-struct current {
-	bool empty;
-	int32_t value;
-};
-
-// Reads an int parameter for an update. A file without a number is -EIO, unless it is
-// empty (what a failed plain write leaves behind), which the caller may judge.
-int read_current(int fd, current &cur)
-{
-	held what;
-	if (int rc = read_number(fd, cur.value, what); rc < 0)
-		return rc;
-	if (what == held::junk)
-		return -EIO;
-	cur.empty = what == held::empty;
-	return 0;
-}
-
-// Under one exclusive lock: reads the int parameter, asks decide(cur, next) what to do
-// (1: write next; 0: leave the file; < 0: fail with that code), and writes next. 0 when
-// written, 1 when left alone. A missing file is not created; a write that fails puts
-// the old value back. opened says whether a failure came after the open.
-template <typename Decide>
-int update_int(const char *path, Decide decide, bool &opened)
-{
-	deadline d;
-	unique_fd fd;
-	opened = false;
-	if (int rc = open_locked(path, O_RDWR, d, fd); rc < 0)
-		return rc;
-	opened = true;
-	current cur;
-	if (int rc = read_current(fd.get(), cur); rc < 0)
-		return rc;
-	int32_t next;
-	if (int rc = decide(cur, next); rc <= 0)
-		return rc < 0 ? rc : 1;
-	const number_text text = format_number(next);
-	number_text old{}; // nothing to put back into an empty file
-	if (!cur.empty)
-		old = format_number(cur.value);
-	if (int rc = replace_or_restore(fd.get(), text.text, text.len, old.text, old.len); rc < 0)
-		return rc;
-	return close_written(std::move(fd));
-}
-
 // Reads the int parameter under the shared lock; -EIO when it holds no number.
 int get_locked(const char *path, int32_t &val)
 {
@@ -185,28 +138,20 @@ int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 		return -ENODEV;
 	if (!test)
 		return -EINVAL;
-	auto decide = [&](const current &cur, int32_t &next) {
-		next = val;
-		int rc = test(cur.empty ? nullptr : &cur.value, arg);
-		return rc < 0 ? rc : rc > 0;
-	};
 	path_buf p;
 	build_path(par, p);
-	bool opened;
-	const int rc = update_int(p.text, decide, opened);
-	if (opened || (rc != -EACCES && rc != -EPERM && rc != -EROFS))
+	deadline d;
+	int_update u;
+	if (int rc = open_update(p.text, d, u); rc < 0)
 		return rc;
-	// A file that cannot be written may still be read: a set value in it is a refusal,
-	// not the open's error.
-	unique_fd fd;
-	current cur;
-	if (int r = open_shared(p.text, fd); r < 0)
-		return r;
-	if (int r = read_current(fd.get(), cur); r < 0)
-		return r;
-	int32_t next;
-	const int verdict = decide(cur, next);
-	return verdict < 0 ? verdict : verdict == 0 ? 1 : rc;
+	const int verdict = test(u.empty ? nullptr : &u.value, arg);
+	if (verdict <= 0)
+		return verdict < 0 ? verdict : 1;
+	if (u.write_rc < 0)
+		return u.write_rc;
+	if (int rc = write_update(u, val); rc < 0)
+		return rc;
+	return close_written(std::move(u.fd));
 }
 
 int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
@@ -215,20 +160,24 @@ int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
 		return -ENODEV;
 	path_buf p;
 	build_path(par, p);
-	int32_t sum = 0;
-	bool opened;
-	int rc = update_int(p.text, [&](const current &cur, int32_t &next) {
-		if (cur.empty)
-			return -EIO; // a counter that lost its value is not restarted silently
-		const int64_t s = int64_t{cur.value} + delta;
-		if (s < INT32_MIN || s > INT32_MAX)
-			return -ERANGE;
-		sum = next = static_cast<int32_t>(s);
-		return 1;
-	}, opened);
-	if (rc == 0 && val)
-		*val = sum;
-	return rc;
+	deadline d;
+	int_update u;
+	if (int rc = open_update(p.text, d, u); rc < 0)
+		return rc;
+	if (u.write_rc < 0)
+		return u.write_rc;
+	if (u.empty)
+		return -EIO; // a counter that lost its value is not restarted silently
+	const int64_t sum = int64_t{u.value} + delta;
+	if (sum < INT32_MIN || sum > INT32_MAX)
+		return -ERANGE;
+	if (int rc = write_update(u, static_cast<int32_t>(sum)); rc < 0)
+		return rc;
+	if (int rc = close_written(std::move(u.fd)); rc < 0)
+		return rc;
+	if (val)
+		*val = static_cast<int32_t>(sum);
+	return 0;
 }
 
 int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
