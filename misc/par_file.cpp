@@ -272,7 +272,7 @@ int close_written(std::FILE *f)
 	return rc;
 }
 
-number_text format_number(long long v)
+number_text format_number(long v)
 {
 	number_text t;
 	auto r = std::to_chars(t.text, t.text + sizeof t.text, v);

@@ -18,6 +18,14 @@ namespace trelbts {
 
 inline constexpr int lock_wait_ms = 5000;
 
+struct path_buf {
+	char text[4096];
+};
+
+// Builds DIR/NAME for a number below TRELBTS_PAR_COUNT, cut short rather than overrun
+// (no catalogue name comes close).
+void build_path(unsigned int par, path_buf &p);
+
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
 class unique_fd {
@@ -114,7 +122,8 @@ struct number_text {
 	char text[24];
 	std::size_t len;
 };
-number_text format_number(long long v);
+// (long, not long long: a 32-bit target would need the compiler's 64-bit division.)
+number_text format_number(long v);
 
 // An int parameter opened for an update that depends on its value: open for reading and
 // writing under the exclusive lock; or, when the file cannot be opened for writing, read

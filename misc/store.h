@@ -1,4 +1,4 @@
-// What the store's sources share: the stream holder and the path of a parameter.
+// What the store's sources share: the stream holder and the parameter directory.
 #pragma once
 
 #include <cstdio>
@@ -10,14 +10,6 @@ struct file_closer {
 	void operator()(std::FILE *f) const { std::fclose(f); }
 };
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-struct path_buf {
-	char text[4096];
-};
-
-// Builds DIR/NAME for a number below TRELBTS_PAR_COUNT, cut short rather than overrun
-// (no catalogue name comes close).
-void build_path(unsigned int par, path_buf &p);
 
 } // namespace trelbts
 

@@ -7,6 +7,7 @@
 #include <getopt.h>
 
 #include "decimal.h"
+#include "guard.h"
 #include "trelbts_par.h"
 
 namespace {
@@ -44,18 +45,7 @@ int void_warranty;
 	finish(status_usage);
 }
 
-bool erased(int32_t v) { return v == -1 || v == 255 || v == 65535; }
-
-// The write-once guard, judged under the writer's lock. An empty file holds nothing to
-// protect, but only the override writes it: without one it reads as no number, as ever.
-int guard(const int32_t *cur, void *)
-{
-	if (void_warranty)
-		return 1;
-	if (!cur)
-		return -EIO;
-	return erased(*cur) ? 1 : 0;
-}
+int guard(const int32_t *cur, void *) { return trelbts::guard_allows(cur, void_warranty); }
 
 [[noreturn]] void write_par(unsigned int par, const char *name)
 {
