@@ -221,7 +221,8 @@ int open_update(const char *path, deadline &d, int_update &u)
 {
 	u = int_update{};
 	int rc = open_locked(path, O_RDWR, d, u.fd);
-	if (rc == -EACCES || rc == -EPERM || rc == -EROFS) {
+	// A directory, too, is judged by what reading it gives, as a plain read would.
+	if (rc == -EACCES || rc == -EPERM || rc == -EROFS || rc == -EISDIR) {
 		u.write_rc = rc;
 		rc = open_shared(path, u.fd);
 	}

@@ -142,6 +142,10 @@ TEST_F(Dir, GetOfADirectoryIsAReadError)
 	EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_BOOT_COUNT, &v), -EIO);
 	EXPECT_EQ(v, untouched);
 	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_BOOT_COUNT, buf, sizeof buf), -EIO);
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 1, &v), -EIO);
+	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_BOOT_COUNT, 1,
+					 [](const int32_t *, void *) { return 1; }, nullptr),
+		  -EIO);
 }
 
 TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
