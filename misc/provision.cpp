@@ -49,7 +49,8 @@ public:
 			return report("name given twice");
 		seen_[p] = true;
 		int32_t v;
-		if (!parse_decimal(s.substr(eq + 1), v))
+		// Not substr(), which could throw and would bring in libstdc++.
+		if (!parse_decimal(std::string_view(text + eq + 1, len - eq - 1), v))
 			return report("bad value");
 		out_.at[out_.count++] = {line_, p, v};
 	}
