@@ -1,22 +1,28 @@
-// trelbts-util: reads or sets one parameter of the board's parameter store.
+// trelbts-util: reads or sets parameters of the board's parameter store.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <memory>
 
 #include "decimal.h"
+#include "provision.h"
 #include "trelbts_par.h"
 
 namespace {
 
 enum status { status_ok = 0, status_failed = 1, status_usage = 2 };
 enum { opt_void_warranty = 1000 };
+// The last action given decides.
+enum action_kind { act_read, act_write, act_all, act_file };
 
-int action; // 0 read, 1 write
+action_kind action = act_read;
 const char *write_arg;
+const char *file_arg;
 int void_warranty;
+int dry_run;
 
 // Every run ends here. Output that never reached stdout is not a success.
 [[noreturn]] void finish(int st)
@@ -66,11 +72,95 @@ bool erased(int32_t v) { return v == -1 || v == 255 || v == 65535; }
 	finish(status_ok);
 }
 
+// The inventory: every parameter that -h lists, in that order; a failed one does not stop it.
+[[noreturn]] void dump_all()
+{
+	int st = status_ok;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+		if (!trelbts_par_is_int(p->value))
+			continue;
+		int32_t val;
+		if (int rc = trelbts_par_get_int(p->value, &val); rc < 0) {
+			std::fprintf(stderr, "%s: Error %d\n", p->name, rc);
+			st = status_failed;
+			continue;
+		}
+		std::printf("%s=%d\n", p->name, static_cast<int>(val));
+	}
+	finish(st);
+}
+
+// -f FILE and --all stand for the whole store: a name with them is a mistake.
+void no_name_with(const char *option, int argc)
+{
+	if (optind < argc) {
+		std::fprintf(stderr, "%s takes no parameter name\n", option);
+		finish(status_usage);
+	}
+}
+
+void print_problem(void *file, unsigned long long line, const char *message)
+{
+	std::fprintf(stderr, "%s:%llu: %s\n", static_cast<const char *>(file), line, message);
+}
+
+struct file_closer {
+	void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// Reads and checks the whole provisioning file (stdin for "-"), reporting each problem of
+// its text. Returns status_ok when batch holds the whole file, else the run's status.
+int check_file(const char *file, trelbts::provision::entries &batch)
+{
+	std::unique_ptr<std::FILE, file_closer> owned;
+	std::FILE *f = stdin;
+	if (std::strcmp(file, "-") != 0) {
+		owned.reset(std::fopen(file, "r"));
+		if (!owned) {
+			std::fprintf(stderr, "%s: %s\n", file, std::strerror(errno));
+			return status_usage;
+		}
+		f = owned.get();
+	}
+	const int rc = trelbts::provision::read(f, batch, print_problem, const_cast<char *>(file));
+	if (rc < 0) {
+		std::fprintf(stderr, "%s: %s\n", file, std::strerror(-rc));
+		return status_usage;
+	}
+	return rc > 0 ? status_usage : status_ok;
+}
+
+// STUB, to be replaced by the locked provisioning run: checks every parameter of batch
+// under the locks, then writes the values in file order (or, when dry, says what it
+// would write), and returns the run's status. batch is a text without problems, possibly
+// empty; void_warranty lifts the write-once guard for every parameter of it.
+int run_provision(const trelbts::provision::entries &batch, bool dry, bool void_warranty_given)
+{
+	(void)dry;
+	(void)void_warranty_given;
+	if (batch.count == 0)
+		return status_ok;
+	std::fputs("Provisioning writes are not built yet\n", stderr);
+	return status_failed;
+}
+
+[[noreturn]] void provision(const char *file)
+{
+	trelbts::provision::entries batch;
+	if (int st = check_file(file, batch); st != status_ok)
+		finish(st);
+	finish(run_provision(batch, dry_run != 0, void_warranty != 0));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 	static const option long_options[] = {
+		// A new long option starts with none of h, r, v, w: the prefixes in use keep working.
+		{"all", no_argument, nullptr, 'a'},
+		{"dry-run", no_argument, nullptr, 'n'},
+		{"file", required_argument, nullptr, 'f'},
 		{"help", no_argument, nullptr, 'h'},
 		{"read", no_argument, nullptr, 'r'},
 		{"void-warranty", no_argument, nullptr, opt_void_warranty},
@@ -79,16 +169,26 @@ int main(int argc, char **argv)
 	};
 
 	for (;;) {
-		int c = getopt_long(argc, argv, "rw:h", long_options, nullptr);
+		int c = getopt_long(argc, argv, "rw:haf:n", long_options, nullptr);
 		if (c == -1)
 			break;
 		switch (c) {
 		case 'r':
-			action = 0;
+			action = act_read;
 			break;
 		case 'w':
-			action = 1;
+			action = act_write;
 			write_arg = optarg;
+			break;
+		case 'a':
+			action = act_all;
+			break;
+		case 'f':
+			action = act_file;
+			file_arg = optarg;
+			break;
+		case 'n':
+			dry_run = 1;
 			break;
 		case opt_void_warranty:
 			std::puts("Will void warranty on write.");
@@ -99,6 +199,15 @@ int main(int argc, char **argv)
 		default: // '?': getopt_long has said what is wrong
 			finish(status_usage);
 		}
+	}
+
+	if (action == act_all) {
+		no_name_with("--all", argc);
+		dump_all();
+	}
+	if (action == act_file) {
+		no_name_with("--file", argc);
+		provision(file_arg);
 	}
 
 	if (optind >= argc) {
@@ -112,7 +221,7 @@ int main(int argc, char **argv)
 		finish(status_usage);
 	}
 
-	if (action == 1)
+	if (action == act_write)
 		write_par(static_cast<unsigned int>(par), name);
 
 	int32_t val;
