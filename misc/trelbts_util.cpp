@@ -133,7 +133,7 @@ int check_file(const char *file, trelbts::provision::entries &batch)
 // STUB, to be replaced by the locked provisioning run: checks every parameter of batch
 // under the locks, then writes the values in file order (or, when dry, says what it
 // would write), and returns the run's status. batch is a text without problems, possibly
-// empty; void_warranty lifts the write-once guard for every parameter of it.
+// empty; void_warranty_given lifts the write-once guard for every parameter of it.
 int run_provision(const trelbts::provision::entries &batch, bool dry, bool void_warranty_given)
 {
 	(void)dry;
