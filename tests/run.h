@@ -62,8 +62,10 @@ struct started {
 	std::string out_path, err_path;
 };
 
-// Starts words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0.
-inline started start(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
+// Starts words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0, and
+// stdin opened from stdin_from when given (else the caller's own).
+inline started start(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe,
+		     const char *stdin_from = nullptr)
 {
 	static std::atomic<unsigned> serial;
 	const std::string tmp = testing::TempDir() + "run." + std::to_string(getpid()) + "." +
@@ -79,6 +81,8 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
+	if (stdin_from)
+		posix_spawn_file_actions_addopen(&fa, 0, stdin_from, O_RDONLY, 0);
 	switch (stdout_to) {
 	case out::pipe:
 		posix_spawn_file_actions_addopen(&fa, 1, s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -115,21 +119,22 @@ inline result wait(const started &s)
 	return r;
 }
 
-inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe)
+inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe,
+		    const char *stdin_from = nullptr)
 {
-	return wait(start(std::move(words), argv0, stdout_to));
+	return wait(start(std::move(words), argv0, stdout_to, stdin_from));
 }
 
 #ifdef TRELBTS_TOOL
 // Runs the suite's trelbts-util. Run directly, it is called by the name a user types, so
 // that the option parser's messages read as they would for a user.
 inline result tool(const std::vector<std::string> &args, out stdout_to = out::pipe,
-		   std::vector<std::string> words = launcher())
+		   std::vector<std::string> words = launcher(), const char *stdin_from = nullptr)
 {
 	const bool direct = words.empty();
 	words.push_back(TRELBTS_TOOL);
 	words.insert(words.end(), args.begin(), args.end());
-	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to);
+	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to, stdin_from);
 }
 #endif
 

@@ -22,13 +22,13 @@ struct tool_case {
 	std::vector<file> after; // files to check afterwards; unlisted ones are not looked at
 };
 
-void check(const tool_case &c, out stdout_to = out::pipe)
+void check(const tool_case &c, out stdout_to = out::pipe, const char *stdin_from = nullptr)
 {
 	SCOPED_TRACE(c.what);
 	for (const auto &f : c.before)
 		if (f.bytes)
 			scratch::put(f.name, *f.bytes);
-	result r = tool(c.args, stdout_to);
+	result r = tool(c.args, stdout_to, launcher(), stdin_from);
 	std::string err = c.err;
 	// Behind a launcher the tool sees its full path as its name.
 	const std::string_view name = "trelbts-util: ";
@@ -229,6 +229,189 @@ const tool_case value_cases[] = {
 	 2, {{"serial-nr", missing}}},
 };
 INSTANTIATE_TEST_SUITE_P(Value, Tool, testing::ValuesIn(value_cases), case_name);
+
+// The names -h lists, in its order, with a value of each for the dump below.
+const std::vector<std::pair<const char *, std::string>> listed = {
+	{"temp-supply-max", "85"}, {"temp-soc-max", "90"}, {"temp-fpga-max", "95"},
+	{"temp-rmsdet-max", "-40"}, {"temp-ocxo-max", "0"}, {"temp-tx-max", "65535"},
+	{"temp-pa-max", "-1"}, {"volt-supply-max", "2147483647"}, {"pwr-supply-max", "-2147483648"},
+	{"pwr-pa-max", "254"}, {"vswr-max", "7"}, {"serial-nr", "1234567"},
+	{"hours-running", "1000"}, {"boot-count", "3"}};
+
+// Every listed file holding its value (as the store writes it), but those in bad, which
+// hold the given bytes or are missing; gps-fix and key are there too and never dumped.
+std::vector<file> board(const std::vector<file> &bad = {})
+{
+	std::vector<file> files = {{"gps-fix", "12"}, {"key", "5"}};
+	for (const auto &[name, value] : listed) {
+		file f{name, value};
+		for (const auto &b : bad)
+			if (std::strcmp(b.name, name) == 0)
+				f = b;
+		files.push_back(f);
+	}
+	return files;
+}
+
+// What the dump prints for board(bad): the stdout lines, or the stderr lines (fails).
+std::string dump(const std::vector<file> &bad = {}, bool fails = false)
+{
+	std::string out;
+	for (const auto &[name, value] : listed) {
+		bool good = true;
+		for (const auto &b : bad)
+			good = good && std::strcmp(b.name, name) != 0;
+		if (good != fails)
+			out += std::string(name) + "=" + value + "\n";
+	}
+	return out;
+}
+
+const std::vector<file> broken = {{"vswr-max", "abc"}, {"serial-nr", missing}, {"boot-count", ""}};
+const std::string broken_err = "vswr-max: Error -5\nserial-nr: Error -2\nboot-count: Error -5\n";
+std::string none_err()
+{
+	std::string s;
+	for (const auto &l : listed)
+		s += std::string(l.first) + ": Error -2\n";
+	return s;
+}
+
+const tool_case dump_cases[] = {
+	{"dump of every parameter", board(), {"--all"}, dump(), "", 0, board()},
+	{"short dump option", board(), {"-a"}, dump(), "", 0, {}},
+	{"text after a number is not dumped", board({{"vswr-max", " 7 (ratio x10)\n"}}), {"-a"}, dump(),
+	 "", 0, {{"vswr-max", " 7 (ratio x10)\n"}}},
+	{"dump of some parameters", board(broken), {"--all"},
+	 dump(broken), broken_err, 1, board(broken)},
+	{"dump of none", {}, {"--all"}, "", none_err(), 1, {}},
+	{"override notice before a dump", board(), {"--void-warranty", "-a", "--void"},
+	 warns + warns + dump(), "", 0, board()},
+	{"a dry run does not change a dump", board(), {"-n", "--all"}, dump(), "", 0, {}},
+	{"a name with the dump", board(), {"--all", "serial-nr"}, "",
+	 "--all takes no parameter name\n", 2, {}},
+	{"a name before the dump", board(), {"serial-nr", "-a"}, "",
+	 "--all takes no parameter name\n", 2, {}},
+	{"a name after a double dash with the dump", board(), {"-a", "--", "-r"}, "",
+	 "--all takes no parameter name\n", 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Dump, Tool, testing::ValuesIn(dump_cases), case_name);
+
+// The provisioning file of the cases below; it lives beside the parameter files.
+const std::string batch = scratch::path("batch").string();
+const std::string batch_dir = scratch::dir.string();
+const std::vector<file> set_files = {{"serial-nr", "65535"}, {"boot-count", "3"}};
+std::vector<file> with_batch(std::string bytes)
+{
+	std::vector<file> f = set_files;
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+const std::string at = batch + ":";
+std::vector<file> board_and_batch(std::string bytes)
+{
+	std::vector<file> f = board();
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+
+// -r, -w, --all and --file: the last one given decides, and the abbreviations of the
+// options that came before the new ones keep their meaning.
+const tool_case option_cases[] = {
+	{"read after a dump", board(), {"--all", "-r", "serial-nr"}, "1234567\n", "", 0, {}},
+	{"dump after a read", board(), {"-r", "--all"}, dump(), "", 0, {}},
+	{"dump after a write", board(), {"-w", "5", "--all"}, dump(), "", 0, board()},
+	{"write after a dump", set_files, {"--all", "-w", "5", "serial-nr"},
+	 "Success setting serial-nr=5\n", "", 0, {{"serial-nr", "5"}, {"boot-count", "3"}}},
+	{"dump after a file", board_and_batch("junk\n"), {"-f", batch, "--all"}, dump(), "", 0, board()},
+	{"file after a dump", with_batch("junk\n"), {"--all", "-f", batch}, "",
+	 at + "1: malformed line\n", 2, set_files},
+	{"read after a file", with_batch("junk\n"), {"-f", batch, "-r", "serial-nr"}, "65535\n", "",
+	 0, set_files},
+	{"the last file decides", with_batch(""), {"-f", batch + ".none", "--file", batch}, "", "", 0,
+	 set_files},
+	{"read after a dump still needs a name", {}, {"--all", "-r"}, "", no_name, 2, {}},
+	{"--h is help", {}, {"--h"}, help, "", 2, {}},
+	{"--he is help", {}, {"--he"}, help, "", 2, {}},
+	{"--r is read", set_files, {"--all", "--r", "serial-nr"}, "65535\n", "", 0, {}},
+	{"--re is read", set_files, {"--all", "--re", "serial-nr"}, "65535\n", "", 0, {}},
+	{"--v is the override", set_files, {"--v", "serial-nr"}, warns + "65535\n", "", 0, {}},
+	{"--void is the override", set_files, {"--void", "serial-nr"}, warns + "65535\n", "", 0, {}},
+	{"--w=5 is a write", set_files, {"--all", "--w=5", "serial-nr"}, "Success setting serial-nr=5\n",
+	 "", 0, {{"serial-nr", "5"}}},
+	{"--wr=5 is a write", set_files, {"--wr=5", "serial-nr"}, "Success setting serial-nr=5\n", "",
+	 0, {{"serial-nr", "5"}}},
+	{"--w and a value is a write", set_files, {"--w", "5", "serial-nr"}, "Success setting serial-nr=5\n", "",
+	 0, {{"serial-nr", "5"}}},
+	{"--a is the dump", board(), {"--a"}, dump(), "", 0, {}},
+	{"--f is a file", with_batch("x\n"), {"--f", batch}, "", at + "1: malformed line\n", 2, {}},
+	{"--fi= is a file", with_batch("x\n"), {"--fi=" + batch}, "", at + "1: malformed line\n", 2, {}},
+	{"--d is a dry run", board(), {"--d", "-a"}, dump(), "", 0, {}},
+	{"file without a name", {}, {"-f"}, "", "trelbts-util: option requires an argument -- 'f'\n", 2,
+	 {}},
+	{"long file without a name", {}, {"--file"}, "",
+	 "trelbts-util: option '--file' requires an argument\n", 2, {}},
+	{"the dump takes no value", {}, {"--all=1"}, "",
+	 "trelbts-util: option '--all' doesn't allow an argument\n", 2, {}},
+	{"help lists no new option", {}, {"-a", "-h"}, help, "", 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Options, Tool, testing::ValuesIn(option_cases), case_name);
+
+const std::string nul_line("serial-nr=1\0\n", 13);
+const tool_case file_cases[] = {
+	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, "",
+	 at + "2: malformed line\n", 2, set_files},
+	{"every problem, in file order",
+	 with_batch("# factory line 3\nfoo=1\nserial-nr=1\r\nserial-nr=2\nboot-count=12abc\n" +
+		    nul_line + "\x01\xff\xfe\n\nkey=1"),
+	 {"--file", batch}, "",
+	 at + "2: unknown name\n" + at + "4: name given twice\n" + at + "5: bad value\n" + at +
+		 "6: malformed line\n" + at + "7: malformed line\n",
+	 2, set_files},
+	{"problems with the override write nothing", with_batch("serial-nr=1\nboot-count=x\n"),
+	 {"--void-warranty", "-f", batch}, warns, at + "2: bad value\n", 2, set_files},
+	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, "",
+	 at + "2: unknown name\n", 2, set_files},
+	{"a line too long", with_batch("serial-nr=" + std::string(5000, '1') + "\nboot-count=1\n"),
+	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	{"megabytes of one line", with_batch(std::string(3 << 20, 'z') + "\nserial-nr=1\n"),
+	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	{"binary junk", with_batch(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0=\n", 17)),
+	 {"-f", batch}, "", at + "1: malformed line\n" + at + "2: malformed line\n", 2, set_files},
+	{"an empty file", with_batch(""), {"-f", batch}, "", "", 0, set_files},
+	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch}, "", "",
+	 0, set_files},
+	{"a missing file", set_files, {"-f", batch}, "",
+	 batch + ": " + std::strerror(ENOENT) + "\n", 2, {{"batch", missing}, set_files[0], set_files[1]}},
+	{"a directory", set_files, {"-f", batch_dir}, "", batch_dir + ": " + std::strerror(EISDIR) + "\n",
+	 2, set_files},
+	{"a name with the file, which is not read", with_batch("junk\n"), {"-f", batch, "serial-nr"}, "",
+	 "--file takes no parameter name\n", 2, set_files},
+	{"a missing file with a name", set_files, {"serial-nr", "--file=" + batch}, "",
+	 "--file takes no parameter name\n", 2, set_files},
+};
+INSTANTIATE_TEST_SUITE_P(File, Tool, testing::ValuesIn(file_cases), case_name);
+
+// The same with the file on stdin, as "-".
+class FileOnStdin : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
+
+const tool_case stdin_cases[] = {
+	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"), {"-f", "-"},
+	 "", "-:2: unknown name\n-:4: malformed line\n", 2, set_files},
+	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name\n", 2,
+	 set_files},
+	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
+	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), case_name);
+
+TEST_F(FileOnStdin, ADirectoryOnStdin)
+{
+	check({"directory on stdin", set_files, {"-f", "-"}, "",
+	       std::string("-: ") + std::strerror(EISDIR) + "\n", 2, set_files},
+	      out::pipe, batch_dir.c_str());
+}
 
 // Output that cannot be written turns a success into a failure; other statuses stand.
 class Stdout : public scratch::Dir {};

@@ -1,0 +1,107 @@
+#include "provision.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "decimal.h"
+
+namespace trelbts::provision {
+
+namespace {
+
+bool is_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
+
+class reader {
+public:
+	reader(entries &out, problem_fn problem, void *ctx) : out_(out), problem_(problem), ctx_(ctx)
+	{
+		out_.count = 0;
+	}
+
+	// One line without its LF; len may exceed what text holds when the line was too long.
+	void line(char *text, std::size_t len)
+	{
+		++line_;
+		if (len > 0 && len <= sizeof buf && text[len - 1] == '\r')
+			--len;
+		if (len > line_max)
+			return report("line too long");
+		const std::string_view s(text, len);
+		std::size_t i = 0;
+		while (i < s.size() && is_space(s[i]))
+			++i;
+		if (i == s.size() || s[0] == '#')
+			return;
+		for (unsigned char c : s)
+			if (is_control(c))
+				return report("malformed line");
+		const std::size_t eq = s.find('=');
+		if (eq == std::string_view::npos)
+			return report("malformed line");
+
+		// get_string_value takes a C string: the '=' ends the name in place.
+		text[eq] = '\0';
+		const int par = get_string_value(trelbts_par_names, text);
+		if (par < 0)
+			return report("unknown name");
+		const unsigned int p = static_cast<unsigned int>(par);
+		if (seen_[p])
+			return report("name given twice");
+		seen_[p] = true;
+		int32_t v;
+		// Not substr(), which could throw and would bring in libstdc++.
+		if (!parse_decimal(std::string_view(text + eq + 1, len - eq - 1), v))
+			return report("bad value");
+		out_.at[out_.count++] = {line_, p, v};
+	}
+
+	int problems() const { return problems_; }
+
+	// A line and one CR more, so that a line of line_max bytes and its CR fit.
+	char buf[line_max + 1];
+
+private:
+	void report(const char *message)
+	{
+		if (problems_ < INT32_MAX)
+			++problems_;
+		problem_(ctx_, line_, message);
+	}
+
+	entries &out_;
+	problem_fn problem_;
+	void *ctx_;
+	unsigned long long line_ = 0;
+	int problems_ = 0;
+	bool seen_[TRELBTS_PAR_COUNT] = {};
+};
+
+} // namespace
+
+int read(std::FILE *f, entries &out, problem_fn problem, void *ctx)
+{
+	reader r(out, problem, ctx);
+	std::size_t len = 0; // bytes of the current line, also beyond what buf keeps
+	for (;;) {
+		const int c = std::getc(f);
+		if (c == EOF)
+			break;
+		if (c == '\n') {
+			r.line(r.buf, len);
+			len = 0;
+			continue;
+		}
+		if (len < sizeof r.buf)
+			r.buf[len] = static_cast<char>(c);
+		// Saturates far beyond line_max, so that a huge line stays too long.
+		if (len <= sizeof r.buf)
+			++len;
+	}
+	if (std::ferror(f))
+		return errno > 0 ? -errno : -EIO;
+	if (len > 0) // a last line without its LF
+		r.line(r.buf, len);
+	return r.problems();
+}
+
+} // namespace trelbts::provision

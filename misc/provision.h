@@ -1,0 +1,48 @@
+// The reader of a provisioning file: one NAME=VALUE per line, checked line by line.
+//
+// Grammar, one line at a time (a line ends at LF; a CR just before the LF, or at the very
+// end of the input, is dropped; the last line needs no LF):
+//   - longer than line_max bytes:         problem "line too long" (the rest is skipped)
+//   - empty, or white space only:         skipped
+//   - first byte '#':                     skipped, whatever follows
+//   - a control byte other than tab, or no '=':  problem "malformed line"
+//   - NAME=VALUE, split at the first '=': NAME must be exactly a catalogue name (no white
+//     space around it), else "unknown name"; a name already met on an earlier line is
+//     "name given twice"; VALUE is read as -w reads its value (leading blanks and one sign,
+//     base 10, int32, nothing after it), else "bad value".
+// A line gets at most one problem, the first in the order above. This is exactly what
+// the tool's dump prints, plus blank lines, comments and CR LF line ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "trelbts_par.h"
+
+namespace trelbts::provision {
+
+// Longest line in bytes, its line end not counted.
+constexpr std::size_t line_max = 4096;
+
+struct entry {
+	unsigned long long line;
+	unsigned int par;
+	int32_t value;
+};
+
+// A name given twice is a problem, so no more entries than parameters can be valid.
+struct entries {
+	entry at[TRELBTS_PAR_COUNT];
+	std::size_t count;
+};
+
+// Receives each problem as it is met, with one of the fixed messages above.
+using problem_fn = void (*)(void *ctx, unsigned long long line, const char *message);
+
+// Reads f to its end and fills out with the valid entries in file order. Returns the
+// number of problems reported, or a negated errno when f cannot be read (what was met
+// before stays reported). Memory use does not depend on the input.
+int read(std::FILE *f, entries &out, problem_fn problem, void *ctx);
+
+} // namespace trelbts::provision

@@ -1,0 +1,111 @@
+// The reader of a provisioning file, against a plain reading of its grammar over whole
+// strings: the same entries and the same problems on the same lines, for any input.
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "provision.h"
+
+namespace {
+
+struct outcome {
+	std::vector<std::tuple<unsigned long long, unsigned int, int32_t>> entries;
+	std::vector<std::pair<unsigned long long, std::string>> problems;
+};
+
+outcome expected(const std::string &in)
+{
+	std::vector<std::string> lines;
+	for (std::size_t start = 0; start < in.size();) {
+		const std::size_t nl = in.find('\n', start);
+		if (nl == std::string::npos) {
+			lines.push_back(in.substr(start));
+			break;
+		}
+		lines.push_back(in.substr(start, nl - start));
+		start = nl + 1;
+	}
+
+	outcome o;
+	std::set<std::string> seen;
+	for (std::size_t i = 0; i < lines.size(); ++i) {
+		const unsigned long long no = i + 1;
+		std::string l = lines[i];
+		auto problem = [&](const char *m) { o.problems.emplace_back(no, m); };
+		if (!l.empty() && l.back() == '\r')
+			l.pop_back();
+		if (l.size() > 4096) {
+			problem("line too long");
+			continue;
+		}
+		if (l.find_first_not_of(" \t\n\v\f\r") == std::string::npos || l[0] == '#')
+			continue;
+		bool control = false;
+		for (unsigned char c : l)
+			control = control || (c < 32 && c != '\t') || c == 127;
+		const std::size_t eq = l.find('=');
+		if (control || eq == std::string::npos) {
+			problem("malformed line");
+			continue;
+		}
+		const std::string name = l.substr(0, eq), value = l.substr(eq + 1);
+		int par = -1;
+		for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+			if (name == p->name)
+				par = static_cast<int>(p->value);
+		if (par < 0) {
+			problem("unknown name");
+			continue;
+		}
+		if (!seen.insert(name).second) {
+			problem("name given twice");
+			continue;
+		}
+		char *end;
+		errno = 0;
+		const long long v = std::strtoll(value.c_str(), &end, 10);
+		if (end == value.c_str() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+			problem("bad value");
+			continue;
+		}
+		o.entries.emplace_back(no, static_cast<unsigned int>(par), static_cast<int32_t>(v));
+	}
+	return o;
+}
+
+void collect(void *ctx, unsigned long long line, const char *message)
+{
+	static_cast<outcome *>(ctx)->problems.emplace_back(line, message);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	std::string text(reinterpret_cast<const char *>(data), size);
+	const outcome want = expected(text);
+
+	std::FILE *f = fmemopen(text.data(), text.size(), "r");
+	if (!f)
+		std::abort();
+	outcome got;
+	trelbts::provision::entries e;
+	const int rc = trelbts::provision::read(f, e, collect, &got);
+	std::fclose(f);
+	if (rc < 0 || e.count > TRELBTS_PAR_COUNT)
+		std::abort();
+	for (std::size_t i = 0; i < e.count; ++i)
+		got.entries.emplace_back(e.at[i].line, e.at[i].par, e.at[i].value);
+	if (static_cast<std::size_t>(rc) != got.problems.size() || got.entries != want.entries ||
+	    got.problems != want.problems)
+		std::abort();
+	return 0;
+}

@@ -1,0 +1,276 @@
+// The reader of a provisioning file, called directly over in-memory and generated streams.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "provision.h"
+#include "scratch.h"
+
+namespace {
+
+namespace prov = trelbts::provision;
+
+using entry = std::tuple<unsigned long long, unsigned int, int32_t>; // line, parameter, value
+using problem = std::pair<unsigned long long, std::string>;          // line, message
+
+struct outcome {
+	int rc = 0;
+	std::vector<entry> entries;
+	std::vector<problem> problems;
+};
+
+void collect(void *ctx, unsigned long long line, const char *message)
+{
+	static_cast<std::vector<problem> *>(ctx)->emplace_back(line, message);
+}
+
+outcome read_stream(std::FILE *f)
+{
+	outcome o;
+	prov::entries e;
+	std::memset(&e, 0xa5, sizeof e); // what was there before must not show through
+	o.rc = prov::read(f, e, collect, &o.problems);
+	for (std::size_t i = 0; o.rc >= 0 && i < e.count; ++i)
+		o.entries.emplace_back(e.at[i].line, e.at[i].par, e.at[i].value);
+	return o;
+}
+
+outcome read_text(const std::string &text)
+{
+	std::string copy = text; // fmemopen wants a buffer of its own, even of size 0
+	std::FILE *f = fmemopen(copy.data(), copy.size(), "r");
+	EXPECT_NE(f, nullptr);
+	if (!f)
+		return {};
+	outcome o = read_stream(f);
+	std::fclose(f);
+	return o;
+}
+
+struct read_case {
+	const char *what;
+	std::string text;
+	std::vector<entry> entries;
+	std::vector<problem> problems;
+};
+
+const std::string long_value(std::size_t line_len) // "serial-nr=000...7", line_len bytes
+{
+	return "serial-nr=" + std::string(line_len - 11, '0') + "7";
+}
+
+const read_case read_cases[] = {
+	{"empty input", "", {}, {}},
+	{"one line", "serial-nr=42\n", {{1, TRELBTS_PAR_SERIAL_NR, 42}}, {}},
+	{"file order kept", "boot-count=3\ntemp-supply-max=85\n",
+	 {{1, TRELBTS_PAR_BOOT_COUNT, 3}, {2, TRELBTS_PAR_TEMP_SUPPLY_MAX, 85}}, {}},
+	{"blank lines and comments skipped, still counted",
+	 "\n  \n\t \v\f\r\n#\n# serial-nr=1\n#=\x01\n\nboot-count=9\n",
+	 {{8, TRELBTS_PAR_BOOT_COUNT, 9}}, {}},
+	{"CR LF line ends", "serial-nr=5\r\nboot-count=6\r\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
+	{"last line without a line end", "serial-nr=5\nboot-count=6",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
+	{"last line ending in CR alone", "serial-nr=5\r", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
+	{"value by the -w rule",
+	 "serial-nr= \t7\nboot-count=+8\ntemp-pa-max=-2147483648\nhours-running=0012\nkey=2147483647\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7},
+	  {2, TRELBTS_PAR_BOOT_COUNT, 8},
+	  {3, TRELBTS_PAR_TEMP_PA_MAX, INT32_MIN},
+	  {4, TRELBTS_PAR_HOURS_RUNNING, 12},
+	  {5, TRELBTS_PAR_KEY, INT32_MAX}},
+	 {}},
+	{"bad values",
+	 "serial-nr=\nboot-count=12abc\nkey=5 \ngps-fix=0x10\nvswr-max=2147483648\n"
+	 "pwr-pa-max==5\ntemp-tx-max=-\n",
+	 {},
+	 {{1, "bad value"}, {2, "bad value"}, {3, "bad value"}, {4, "bad value"}, {5, "bad value"},
+	  {6, "bad value"}, {7, "bad value"}}},
+	{"names are exact",
+	 " serial-nr=1\nserial-nr =1\nSerial-nr=1\n=5\nserial=1\nserial-nr-=1\n", {},
+	 {{1, "unknown name"}, {2, "unknown name"}, {3, "unknown name"}, {4, "unknown name"},
+	  {5, "unknown name"}, {6, "unknown name"}}},
+	{"malformed lines",
+	 std::string("serial-nr\nserial-nr=1\0\n\x01\x02\x7f=\nboot-count=\v5\nkey\r=1\n"
+		     "gps-fix=1\r\r\n  # indented comment\n",
+		     71),
+	 {},
+	 {{1, "malformed line"}, {2, "malformed line"}, {3, "malformed line"}, {4, "malformed line"},
+	  {5, "malformed line"}, {6, "malformed line"}, {7, "malformed line"}}},
+	{"a name given twice", "serial-nr=1\nboot-count=2\nserial-nr=1\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}, {{3, "name given twice"}}},
+	{"a bad first mention still counts", "serial-nr=x\nserial-nr=2\n", {},
+	 {{1, "bad value"}, {2, "name given twice"}}},
+	{"the first problem of a line wins", "serial-nr=1\nserial-nr=x\nfoo=x\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, "name given twice"}, {3, "unknown name"}}},
+	{"a line of the longest length", long_value(prov::line_max) + "\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
+	{"the longest line with CR LF", long_value(prov::line_max) + "\r\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
+	{"the longest line with a CR and no LF", long_value(prov::line_max) + "\r",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
+	{"one byte too long", long_value(prov::line_max + 1) + "\n", {}, {{1, "line too long"}}},
+	{"one byte too long with CR LF", long_value(prov::line_max + 1) + "\r\n", {},
+	 {{1, "line too long"}}},
+	{"one byte too long at the end", long_value(prov::line_max + 1), {}, {{1, "line too long"}}},
+	{"too long, then reading goes on", std::string(100000, 'x') + "\nserial-nr=1\n",
+	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}, {{1, "line too long"}}},
+	{"a long comment is too long too", "#" + std::string(prov::line_max, ' ') + "\n", {},
+	 {{1, "line too long"}}},
+	{"a too long line names nothing", long_value(prov::line_max + 1) + "\nserial-nr=2\n",
+	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}, {{1, "line too long"}}},
+	{"entries and problems interleave", "x\nserial-nr=1\nfoo=1\nboot-count=2\n",
+	 {{2, TRELBTS_PAR_SERIAL_NR, 1}, {4, TRELBTS_PAR_BOOT_COUNT, 2}},
+	 {{1, "malformed line"}, {3, "unknown name"}}},
+};
+
+class Reads : public testing::TestWithParam<read_case> {};
+
+TEST_P(Reads, EntriesAndProblems)
+{
+	const read_case &c = GetParam();
+	const outcome o = read_text(c.text);
+	EXPECT_EQ(o.rc, static_cast<int>(c.problems.size()));
+	EXPECT_EQ(o.entries, c.entries);
+	EXPECT_EQ(o.problems, c.problems);
+}
+
+std::string case_name(const testing::TestParamInfo<read_case> &i)
+{
+	std::string s;
+	for (const char *p = i.param.what; *p; ++p)
+		s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	return s;
+}
+
+void PrintTo(const read_case &c, std::ostream *os) { *os << c.what; }
+
+INSTANTIATE_TEST_SUITE_P(Text, Reads, testing::ValuesIn(read_cases), case_name);
+
+// The tool's dump format, for every catalogue name, loads back whole.
+TEST(Provision, EveryNameInDumpFormat)
+{
+	std::string text;
+	std::vector<entry> want;
+	int32_t v = INT32_MIN;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, v += 268435455) {
+		text += std::string(p->name) + "=" + std::to_string(v) + "\n";
+		want.emplace_back(want.size() + 1, p->value, v);
+	}
+	const outcome o = read_text(text);
+	EXPECT_EQ(o.rc, 0);
+	EXPECT_EQ(o.entries, want);
+	EXPECT_EQ(o.entries.size(), std::size_t{TRELBTS_PAR_COUNT});
+}
+
+// A generated stream, so that the test itself holds none of it: one line of 16 MiB, then
+// short malformed lines (the first of them ends the long one), then one good line.
+struct generated {
+	std::size_t sent = 0;
+	static constexpr std::size_t huge = 16u << 20, lines = 1000000, tail = 11;
+
+	static ssize_t read(void *cookie, char *buf, std::size_t size)
+	{
+		auto *g = static_cast<generated *>(cookie);
+		std::size_t n = 0;
+		for (; n < size; ++n, ++g->sent) {
+			std::size_t i = g->sent;
+			if (i < huge) {
+				buf[n] = static_cast<char>('!' + i % 90);
+				continue;
+			}
+			i -= huge;
+			if (i < 2 * lines) {
+				buf[n] = i % 2 ? '\n' : '\x01';
+				continue;
+			}
+			i -= 2 * lines;
+			if (i >= tail)
+				break;
+			buf[n] = "serial-nr=3"[i];
+		}
+		return static_cast<ssize_t>(n);
+	}
+};
+
+long peak_rss_kib()
+{
+	rusage u;
+	getrusage(RUSAGE_SELF, &u);
+	return u.ru_maxrss;
+}
+
+TEST(Provision, MemoryStaysBoundedOnAHugeInput)
+{
+	generated g;
+	std::FILE *f = fopencookie(&g, "r", {generated::read, nullptr, nullptr, nullptr});
+	ASSERT_NE(f, nullptr);
+	struct tally {
+		unsigned long long count = 0, last = 0;
+		std::string first;
+	} t;
+	const long before = peak_rss_kib();
+	prov::entries e;
+	const int rc = prov::read(f, e, [](void *ctx, unsigned long long line, const char *message) {
+		auto *s = static_cast<tally *>(ctx);
+		if (s->count++ == 0)
+			s->first = message;
+		s->last = line;
+	}, &t);
+	std::fclose(f);
+	EXPECT_EQ(rc, static_cast<int>(generated::lines));
+	EXPECT_EQ(t.count, generated::lines);
+	EXPECT_EQ(t.first, "line too long");
+	EXPECT_EQ(t.last, generated::lines);
+	ASSERT_EQ(e.count, 1u);
+	EXPECT_EQ(e.at[0].line, generated::lines + 1);
+	EXPECT_EQ(e.at[0].value, 3);
+	// The input is 18 MB; a reader that kept a line or the problems would grow by that much.
+	EXPECT_LT(peak_rss_kib() - before, 4096);
+}
+
+TEST(Provision, ADirectoryCannotBeRead)
+{
+	std::FILE *f = std::fopen(scratch::dir.parent_path().c_str(), "r");
+	ASSERT_NE(f, nullptr) << "a directory opens for reading on Linux";
+	const outcome o = read_stream(f);
+	std::fclose(f);
+	EXPECT_EQ(o.rc, -EISDIR);
+	EXPECT_TRUE(o.problems.empty());
+}
+
+// A read error part way through is an error, though the lines before it were fine.
+TEST(Provision, AReadErrorIsNotAnEnd)
+{
+	struct source {
+		std::string text = "serial-nr=1\nfoo=2\nboot-";
+		bool done = false;
+		static ssize_t read(void *cookie, char *buf, std::size_t size)
+		{
+			auto *s = static_cast<source *>(cookie);
+			if (s->done) {
+				errno = EIO;
+				return -1;
+			}
+			s->done = true;
+			const std::size_t n = std::min(size, s->text.size());
+			std::memcpy(buf, s->text.data(), n);
+			return static_cast<ssize_t>(n);
+		}
+	} s;
+	std::FILE *f = fopencookie(&s, "r", {source::read, nullptr, nullptr, nullptr});
+	ASSERT_NE(f, nullptr);
+	const outcome o = read_stream(f);
+	std::fclose(f);
+	EXPECT_EQ(o.rc, -EIO);
+	EXPECT_EQ(o.problems, (std::vector<problem>{{2, "unknown name"}}));
+}
+
+} // namespace
