@@ -254,4 +254,32 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 	std::printf("figures: fault injection: %u cells injected\n", cells);
 }
 
+// A provisioning run stops at the first write that fails: what was written before it is
+// reported and stays, the failed parameter gets its old value back, the rest is untouched.
+TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script = testing::TempDir() + "provision." + std::to_string(getpid());
+	std::FILE *f = std::fopen(script.c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	std::fputs("serial-nr=5\nboot-count=0\ntemp-soc-max=90\n", f);
+	std::fclose(f);
+	for (int e : {ENOSPC, EIO}) {
+		SCOPED_TRACE(strerrorname_np(e));
+		result r = tool({"-f", script}, out::pipe,
+				{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
+				 scratch::path("boot-count").string(), "-e",
+				 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1", "--"});
+		EXPECT_EQ(r.out, "Success setting serial-nr=5\n");
+		EXPECT_EQ(r.err, "boot-count: Error " + std::to_string(-e) + "\n");
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(scratch::get("serial-nr"), "5");
+		EXPECT_EQ(scratch::get("boot-count"), "-1");
+		EXPECT_EQ(scratch::get("temp-soc-max"), "-1");
+		scratch::put("serial-nr", "-1");
+	}
+	std::remove(script.c_str());
+}
+
 } // namespace

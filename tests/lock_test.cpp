@@ -3,6 +3,7 @@
 // tool or the store waits for it.
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -229,6 +230,34 @@ TEST_F(Lock, AFileRemovedOrReplacedDuringTheWait)
 	EXPECT_EQ(scratch::get("serial-nr"), std::nullopt);
 	EXPECT_EQ(scratch::get("boot-count"), "6");
 	EXPECT_EQ(scratch::get("hours-running"), "1000");
+}
+
+// A provisioning run checks everything under all its locks before it writes anything.
+TEST_F(Lock, AProvisioningRunWaitsAndThenSeesWhatTheHolderSet)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script = testing::TempDir() + "provision." + std::to_string(getpid());
+	{
+		std::FILE *f = std::fopen(script.c_str(), "w");
+		ASSERT_NE(f, nullptr);
+		std::fputs("serial-nr=5\nboot-count=0\ntemp-soc-max=90\n", f);
+		std::fclose(f);
+	}
+	holder h("boot-count");
+	started run = start_tool({"-f", script});
+	wait_until_waiting(run, "boot-count");
+	EXPECT_EQ(scratch::get("serial-nr"), "-1");
+	h.replace("3");
+	h.release();
+	result r = wait(run);
+	std::remove(script.c_str());
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "boot-count: Parameter is already set!\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(scratch::get("serial-nr"), "-1");
+	EXPECT_EQ(scratch::get("temp-soc-max"), "-1");
+	EXPECT_EQ(scratch::get("boot-count"), "3");
 }
 
 TEST_F(Lock, TwoCountersAddingAtOnceLoseNoCount)
