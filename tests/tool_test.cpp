@@ -392,6 +392,103 @@ const tool_case file_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(File, Tool, testing::ValuesIn(file_cases), case_name);
 
+// Runs of a provisioning file without problems: everything is checked under the locks
+// before anything is written, then the values are written in the file's order.
+std::vector<file> erased_and_batch(std::string bytes, std::vector<file> more = {})
+{
+	std::vector<file> f = {{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
+	f.insert(f.end(), more.begin(), more.end());
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+
+// Every listed parameter erased, and a dump of board() to load.
+std::vector<file> erased_board_and_dump()
+{
+	std::vector<file> f;
+	for (const auto &l : listed)
+		f.push_back({l.first, "-1"});
+	f.push_back({"batch", dump()});
+	return f;
+}
+
+// The listed parameters of board(), as the dump above loads them.
+std::vector<file> loaded_board()
+{
+	std::vector<file> f;
+	for (const auto &l : listed)
+		f.push_back({l.first, l.second});
+	return f;
+}
+
+std::string successes(const std::string &lines)
+{
+	std::string out;
+	for (size_t from = 0; from < lines.size();) {
+		size_t nl = lines.find('\n', from);
+		out += "Success setting " + lines.substr(from, nl - from) + "\n";
+		from = nl + 1;
+	}
+	return out;
+}
+
+const std::string pa_then_serial = "temp-pa-max=85\nserial-nr=42\n";
+const std::vector<file> pa_then_serial_written = {
+	{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "65535"}};
+const std::vector<file> untouched = {
+	{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
+
+const tool_case provision_cases[] = {
+	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch},
+	 successes(pa_then_serial), "", 0, pa_then_serial_written},
+	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42"),
+	 {"--file", batch}, successes(pa_then_serial), "", 0, pa_then_serial_written},
+	{"a dump loads back", erased_board_and_dump(), {"-f", batch}, successes(dump()), "", 0, loaded_board()},
+	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
+								 {{"key", "-1"}, {"gps-fix", "-1"}}),
+	 {"-f", batch}, "Success setting key=7\nSuccess setting gps-fix=-300\n", "", 0,
+	 {{"key", "7"}, {"gps-fix", "-300"}}},
+	{"one set value refuses the whole run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"-f", batch}, "", "serial-nr: Parameter is already set!\n", 1,
+	 {{"temp-pa-max", "255"}, {"serial-nr", "3"}}},
+	{"every refusal, in the file's order",
+	 erased_and_batch("vswr-max=1\nserial-nr=42\ntemp-pa-max=1\nkey=2\n",
+			  {{"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}),
+	 {"-f", batch}, "",
+	 "vswr-max: Error -2\nserial-nr: Parameter is already set!\ntemp-pa-max: Error -5\nkey: Error -5\n",
+	 1, {{"vswr-max", missing}, {"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}},
+	{"the override lifts the guard of every parameter",
+	 erased_and_batch(pa_then_serial, {{"serial-nr", "3"}, {"temp-pa-max", ""}}),
+	 {"--void-warranty", "-f", batch}, warns + successes(pa_then_serial), "", 0,
+	 pa_then_serial_written},
+	{"no file is created, even with the override", erased_and_batch("vswr-max=1\nserial-nr=42\n"),
+	 {"--void-warranty", "-f", batch}, warns, "vswr-max: Error -2\n", 1,
+	 {{"vswr-max", missing}, {"serial-nr", "-1"}}},
+	{"a dry run says what it would write", erased_and_batch(pa_then_serial), {"-n", "-f", batch},
+	 "Would set temp-pa-max=85\nWould set serial-nr=42\n", "", 0, untouched},
+	{"a dry run of a refused run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"--dry-run", "-f", batch}, "", "serial-nr: Parameter is already set!\n", 1,
+	 {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
+	{"a dry run with the override", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"-f", batch, "--void-warranty", "-n"}, warns + "Would set temp-pa-max=85\nWould set serial-nr=42\n",
+	 "", 0, {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
+	{"a dry run of a write", erased_and_batch(""), {"-n", "-w", "42", "serial-nr"},
+	 "Would set serial-nr=42\n", "", 0, untouched},
+	{"a dry run of a refused write", erased_and_batch("", {{"serial-nr", "3"}}),
+	 {"-w", "42", "serial-nr", "--dry-run"}, "", "Parameter is already set!\r\n", 1,
+	 {{"serial-nr", "3"}}},
+	{"a dry run of a write of a missing file", {}, {"-n", "--void-warranty", "-w", "42", "serial-nr"},
+	 warns, "Error -2\n", 1, {{"serial-nr", missing}}},
+	{"a dry run of a write over a set value with the override", erased_and_batch("", {{"serial-nr", "3"}}),
+	 {"-n", "--void-warranty", "-w", "42", "serial-nr"}, warns + "Would set serial-nr=42\n", "", 0,
+	 {{"serial-nr", "3"}}},
+	{"a dry run of a bad value", erased_and_batch(""), {"-n", "-w", "4x", "serial-nr"}, "",
+	 "`4x' is not a valid value\n", 2, untouched},
+	{"a dry run does not change a read", erased_and_batch(""), {"-n", "serial-nr"}, "-1\n", "", 0,
+	 untouched},
+};
+INSTANTIATE_TEST_SUITE_P(Provision, Tool, testing::ValuesIn(provision_cases), case_name);
+
 // The same with the file on stdin, as "-".
 class FileOnStdin : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
 TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
