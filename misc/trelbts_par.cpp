@@ -73,6 +73,15 @@ void build_path(unsigned int par, path_buf &p)
 
 namespace {
 
+// Opens an int parameter for an update that depends on its value (see open_update).
+int open_par_update(unsigned int par, int_update &u)
+{
+	path_buf p;
+	build_path(par, p);
+	deadline d;
+	return open_update(p.text, d, u);
+}
+
 // Reads the int parameter under the shared lock; -EIO when it holds no number.
 int get_locked(const char *path, int32_t &val)
 {
@@ -138,11 +147,8 @@ int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 		return -ENODEV;
 	if (!test)
 		return -EINVAL;
-	path_buf p;
-	build_path(par, p);
-	deadline d;
 	int_update u;
-	if (int rc = open_update(p.text, d, u); rc < 0)
+	if (int rc = open_par_update(par, u); rc < 0)
 		return rc;
 	const int verdict = test(u.empty ? nullptr : &u.value, arg);
 	if (verdict <= 0)
@@ -158,11 +164,8 @@ int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
 {
 	if (par >= count)
 		return -ENODEV;
-	path_buf p;
-	build_path(par, p);
-	deadline d;
 	int_update u;
-	if (int rc = open_update(p.text, d, u); rc < 0)
+	if (int rc = open_par_update(par, u); rc < 0)
 		return rc;
 	if (u.write_rc < 0)
 		return u.write_rc;

@@ -260,11 +260,8 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 {
 	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
 		scratch::put(name, "-1");
-	const std::string script = testing::TempDir() + "provision." + std::to_string(getpid());
-	std::FILE *f = std::fopen(script.c_str(), "w");
-	ASSERT_NE(f, nullptr);
-	std::fputs("serial-nr=5\nboot-count=0\ntemp-soc-max=90\n", f);
-	std::fclose(f);
+	const std::string script =
+		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
 	for (int e : {ENOSPC, EIO}) {
 		SCOPED_TRACE(strerrorname_np(e));
 		result r = tool({"-f", script}, out::pipe,

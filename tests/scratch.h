@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,19 @@ inline std::optional<std::string> read_file(const fs::path &p)
 
 // The parameter file's exact bytes, or nothing when it does not exist.
 inline std::optional<std::string> get(std::string_view name) { return read_file(path(name)); }
+
+// A file of the given bytes outside the parameter directory (a provisioning file, say).
+inline std::string temp_file(std::string_view stem, std::string_view bytes)
+{
+	const std::string p = testing::TempDir() + std::string(stem) + "." + std::to_string(getpid());
+	std::FILE *f = std::fopen(p.c_str(), "wb");
+	EXPECT_NE(f, nullptr) << p;
+	if (f) {
+		EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+		EXPECT_EQ(std::fclose(f), 0);
+	}
+	return p;
+}
 
 inline bool empty_dir() { return fs::is_empty(dir); }
 
