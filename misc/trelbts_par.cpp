@@ -73,6 +73,15 @@ void build_path(unsigned int par, path_buf &p)
 
 namespace {
 
+// Opens a parameter for a plain set under its exclusive lock, creating a missing file.
+int open_par_set(unsigned int par, unique_fd &fd)
+{
+	path_buf p;
+	build_path(par, p);
+	deadline d;
+	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
+}
+
 // Opens an int parameter for an update that depends on its value (see open_update).
 int open_par_update(unsigned int par, int_update &u)
 {
@@ -129,11 +138,8 @@ int trelbts_par_set_int(unsigned int par, int32_t val)
 {
 	if (par >= count)
 		return -ENODEV;
-	path_buf p;
-	build_path(par, p);
-	deadline d;
 	unique_fd fd;
-	if (int rc = open_locked(p.text, O_WRONLY | O_CREAT, d, fd); rc < 0)
+	if (int rc = open_par_set(par, fd); rc < 0)
 		return rc;
 	const number_text text = format_number(val);
 	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
@@ -204,11 +210,8 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 		return -ENODEV;
 	if (len > INT_MAX)
 		return -EINVAL;
-	path_buf p;
-	build_path(par, p);
-	deadline d;
 	unique_fd fd;
-	if (int rc = open_locked(p.text, O_WRONLY | O_CREAT, d, fd); rc < 0)
+	if (int rc = open_par_set(par, fd); rc < 0)
 		return rc;
 	if (int rc = truncate_file(fd.get()); rc < 0)
 		return rc;
