@@ -160,14 +160,39 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 	EXPECT_EQ(v, untouched);
 }
 
-// Runs store_op as an unprivileged user (root passes every permission check) and returns
-// what it printed. A new program, not a forked copy of this one, so that a checker such
-// as memcheck does not take this process's memory for the child's leaks.
+// The permission cases run store_op as an unprivileged user (root passes every permission
+// check), who may not be able to enter the build tree (a checkout under /root): they have a
+// store of their own, built over a directory under /tmp that everyone can reach.
+class OpenDir : public testing::Test {
+protected:
+	const std::filesystem::path dir = TRELBTS_TEST_OPEN_DIR;
+	void SetUp() override
+	{
+		std::filesystem::remove_all(dir);
+		std::filesystem::create_directory(dir);
+		chmod(dir.c_str(), 0755);
+	}
+	void TearDown() override { std::filesystem::remove_all(dir); }
+	void put(const char *name, const char *bytes, mode_t mode)
+	{
+		const auto p = dir / name;
+		std::FILE *f = std::fopen(p.c_str(), "wb");
+		ASSERT_NE(f, nullptr) << p;
+		std::fputs(bytes, f);
+		ASSERT_EQ(std::fclose(f), 0);
+		chmod(p.c_str(), mode);
+	}
+	std::optional<std::string> get(const char *name) { return scratch::read_file(dir / name); }
+};
+
+// What store_op printed as that user. A new program, not a forked copy of this one, so
+// that a checker such as memcheck does not take this process's memory for the child's
+// leaks; a copy under /tmp, which the user (and an emulator running as it) can read.
 std::string as_nobody(std::vector<std::string> args)
 {
-	// A copy that the user can read wherever the build tree is (an emulator reads it).
 	const std::string prog = testing::TempDir() + "store_op." + std::to_string(getpid());
-	std::filesystem::copy_file(TRELBTS_STORE_OP, prog, std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::copy_file(TRELBTS_STORE_OP_OPEN, prog,
+				   std::filesystem::copy_options::overwrite_existing);
 	chmod(prog.c_str(), 0755);
 	std::vector<std::string> words;
 	if (geteuid() == 0)
@@ -182,28 +207,25 @@ std::string as_nobody(std::vector<std::string> args)
 	return r.out;
 }
 
-TEST_F(Dir, FilesWithoutPermissionGiveTheOpenError)
+TEST_F(OpenDir, FilesWithoutPermissionGiveTheOpenError)
 {
-	scratch::put("serial-nr", "42");
-	scratch::put("key", "abc");
-	chmod(scratch::path("serial-nr").c_str(), 0);
-	chmod(scratch::path("key").c_str(), 0444);
-	chmod(scratch::dir.c_str(), 0755);
+	put("hours-running", "5", 0644);
+	put("serial-nr", "42", 0);
+	put("key", "abc", 0444);
+	EXPECT_EQ(as_nobody({"get-int", "hours-running"}), "0 5\n") << "the user reaches the files";
 	EXPECT_EQ(as_nobody({"get-int", "serial-nr"}), "-13\n");
 	EXPECT_EQ(as_nobody({"set-int", "key", "1"}), "-13\n");
 	EXPECT_EQ(as_nobody({"set-buf", "key", "x"}), "-13\n");
-	EXPECT_EQ(scratch::get("key"), "abc");
+	EXPECT_EQ(get("key"), "abc");
 	// A conditional write that may not write still judges what it reads.
-	scratch::put("boot-count", "7");
-	scratch::put("vswr-max", "-1");
-	chmod(scratch::path("boot-count").c_str(), 0444);
-	chmod(scratch::path("vswr-max").c_str(), 0444);
+	put("boot-count", "7", 0444);
+	put("vswr-max", "-1", 0444);
 	EXPECT_EQ(as_nobody({"set-erased", "boot-count", "1"}), "1\n");
 	EXPECT_EQ(as_nobody({"set-erased", "vswr-max", "1"}), "-13\n");
 	EXPECT_EQ(as_nobody({"set-erased", "serial-nr", "1"}), "-13\n");
 	EXPECT_EQ(as_nobody({"add-int", "boot-count", "1"}), "-13\n");
-	EXPECT_EQ(scratch::get("boot-count"), "7");
-	EXPECT_EQ(scratch::get("vswr-max"), "-1");
+	EXPECT_EQ(get("boot-count"), "7");
+	EXPECT_EQ(get("vswr-max"), "-1");
 }
 
 TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
