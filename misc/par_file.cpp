@@ -84,14 +84,20 @@ int lock_fd(int fd, int op, deadline &d)
 	}
 }
 
-int check_still_at(int fd, const char *path)
+int lock_current(int fd, const char *path, deadline &d)
 {
+	if (int rc = lock_fd(fd, LOCK_EX, d); rc < 0)
+		return rc;
 	struct stat held_st, path_st;
 	if (fstat(fd, &held_st) != 0)
 		return neg_errno();
-	if (stat(path, &path_st) != 0)
-		return errno == ENOENT ? 1 : neg_errno();
-	return held_st.st_dev == path_st.st_dev && held_st.st_ino == path_st.st_ino ? 0 : 1;
+	const bool there = stat(path, &path_st) == 0;
+	if (!there && errno != ENOENT)
+		return neg_errno();
+	if (there && held_st.st_dev == path_st.st_dev && held_st.st_ino == path_st.st_ino)
+		return 0;
+	// Removed or replaced while we waited: what we hold is no reader's file any more.
+	return d.passed() ? -EAGAIN : 1;
 }
 
 int open_locked(const char *path, int flags, deadline &d, unique_fd &out)
@@ -100,18 +106,12 @@ int open_locked(const char *path, int flags, deadline &d, unique_fd &out)
 		unique_fd fd(open(path, flags | O_CLOEXEC, 0666));
 		if (!fd)
 			return neg_errno();
-		if (int rc = lock_fd(fd.get(), LOCK_EX, d); rc < 0)
+		const int rc = lock_current(fd.get(), path, d);
+		if (rc <= 0) {
+			if (rc == 0)
+				out = std::move(fd);
 			return rc;
-		int rc = check_still_at(fd.get(), path);
-		if (rc < 0)
-			return rc;
-		if (rc == 0) {
-			out = std::move(fd);
-			return 0;
 		}
-		// Replaced while we waited: what we hold is no reader's file any more.
-		if (d.passed())
-			return -EAGAIN;
 	}
 }
 
@@ -127,12 +127,21 @@ int open_shared(const char *path, unique_fd &out)
 	return 0;
 }
 
-long read_snapshot(int fd, void *buf, std::size_t len)
+namespace {
+// One pread(2), repeated only when interrupted.
+ssize_t pread_once(int fd, void *buf, std::size_t len, off_t offset)
 {
 	ssize_t r;
 	do
-		r = pread(fd, buf, len, 0);
+		r = pread(fd, buf, len, offset);
 	while (r < 0 && errno == EINTR);
+	return r;
+}
+} // namespace
+
+long read_snapshot(int fd, void *buf, std::size_t len)
+{
+	const ssize_t r = pread_once(fd, buf, len, 0);
 	return r < 0 ? -EIO : static_cast<long>(r);
 }
 
@@ -148,10 +157,7 @@ int read_number(int fd, T &out, held &what)
 		if (pos == len) {
 			if (!more)
 				return EOF;
-			ssize_t n;
-			do
-				n = pread(fd, buf, sizeof buf, offset);
-			while (n < 0 && errno == EINTR);
+			const ssize_t n = pread_once(fd, buf, sizeof buf, offset);
 			failed = n < 0;
 			more = n == static_cast<ssize_t>(sizeof buf);
 			len = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -172,7 +178,21 @@ int read_number(int fd, T &out, held &what)
 	return 0;
 }
 template int read_number<std::int32_t>(int, std::int32_t &, held &);
-template int read_number<long>(int, long &, held &);
+
+template <typename T>
+int read_value(int fd, T &out)
+{
+	T v;
+	held what;
+	if (int rc = read_number(fd, v, what); rc < 0)
+		return rc;
+	if (what != held::number)
+		return -EIO;
+	out = v;
+	return 0;
+}
+template int read_value<std::int32_t>(int, std::int32_t &);
+template int read_value<long>(int, long &);
 
 int truncate_file(int fd)
 {

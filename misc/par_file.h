@@ -73,9 +73,10 @@ private:
 // the file system has no locks; -EAGAIN when the deadline passed; other errors as -errno.
 int lock_fd(int fd, int op, deadline &d);
 
-// After the exclusive lock: 0 when path still names the locked file; 1 when the file was
-// removed or replaced while we waited (close it and open the path again); < 0 on failure.
-int check_still_at(int fd, const char *path);
+// Takes the exclusive lock on fd, opened from path, by the deadline. 0 when path still
+// names the locked file; 1 when the file was removed or replaced while we waited (close
+// it and open the path again); < 0 on failure, -EAGAIN once the deadline has passed.
+int lock_current(int fd, const char *path, deadline &d);
 
 // Opens path with open(2)'s flags (never O_TRUNC) under the exclusive lock, opening it
 // again when it was removed or replaced while we waited. 0, or < 0 with nothing changed.
@@ -91,6 +92,11 @@ enum class held { number, empty, junk };
 // file cannot be read (a read error may have cut the number short).
 template <typename T>
 int read_number(int fd, T &out, held &what);
+
+// The same for a reader: 0 with the number, or -EIO, leaving out alone, for any file that
+// holds none.
+template <typename T>
+int read_value(int fd, T &out);
 
 // Reads up to len bytes from offset 0 in one read; the count, or -EIO.
 long read_snapshot(int fd, void *buf, std::size_t len);

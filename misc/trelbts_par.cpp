@@ -91,22 +91,6 @@ int open_par_update(unsigned int par, int_update &u)
 	return open_update(p.text, d, u);
 }
 
-// Reads the int parameter under the shared lock; -EIO when it holds no number.
-int get_locked(const char *path, int32_t &val)
-{
-	unique_fd fd;
-	if (int rc = open_shared(path, fd); rc < 0)
-		return rc;
-	int32_t v;
-	held what;
-	if (int rc = read_number(fd.get(), v, what); rc < 0)
-		return rc;
-	if (what != held::number)
-		return -EIO;
-	val = v;
-	return 0;
-}
-
 } // namespace
 } // namespace trelbts
 
@@ -131,7 +115,10 @@ int trelbts_par_get_int(unsigned int par, int32_t *val)
 		return -ENODEV;
 	path_buf p;
 	build_path(par, p);
-	return get_locked(p.text, *val);
+	unique_fd fd;
+	if (int rc = open_shared(p.text, fd); rc < 0)
+		return rc;
+	return read_value(fd.get(), *val);
 }
 
 int trelbts_par_set_int(unsigned int par, int32_t val)

@@ -39,14 +39,7 @@ int trelbts_par_get_gps_fix(void *ctx, long *val)
 		return neg_errno();
 	deadline d;
 	lock_fd(fileno(f.get()), LOCK_SH, d); // past the wait, read as it stands
-	long v;
-	held what;
-	if (int rc = read_number(fileno(f.get()), v, what); rc < 0)
-		return rc;
-	if (what != held::number)
-		return -EIO;
-	*val = v;
-	return 0;
+	return read_value(fileno(f.get()), *val);
 }
 
 int trelbts_par_set_gps_fix(void *ctx, long val)
@@ -61,16 +54,11 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 		if (!f)
 			return neg_errno();
 		const int fd = fileno(f.get());
-		if (int rc = lock_fd(fd, LOCK_EX, d); rc < 0)
-			return rc;
-		int rc = check_still_at(fd, p.text);
+		int rc = lock_current(fd, p.text, d);
 		if (rc < 0)
 			return rc;
-		if (rc == 1) {
-			if (d.passed())
-				return -EAGAIN;
+		if (rc == 1)
 			continue; // replaced while we waited: write the file that readers see
-		}
 		const number_text text = format_number(val);
 		if (rc = replace_or_restore(fd, text.text, text.len, nullptr, 0); rc < 0)
 			return rc;

@@ -34,6 +34,23 @@ struct slot {
 	bool refused = false; // holds a set value
 };
 
+// Locks and reads the parameter, and judges it as a single write would.
+void check(unsigned int par, deadline &d, bool void_warranty, slot &s)
+{
+	path_buf p;
+	build_path(par, p);
+	s.rc = open_update(p.text, d, s.u);
+	if (s.rc < 0)
+		return;
+	const int verdict = guard_allows(s.u.empty ? nullptr : &s.u.value, void_warranty);
+	if (verdict < 0)
+		s.rc = verdict;
+	else if (verdict == 0)
+		s.refused = true;
+	else
+		s.rc = s.u.write_rc;
+}
+
 } // namespace
 
 int run_writes(const planned_write *w, std::size_t n, bool void_warranty, bool dry_run,
@@ -44,26 +61,15 @@ int run_writes(const planned_write *w, std::size_t n, bool void_warranty, bool d
 		return 1;
 
 	// Catalogue order, so that two runs never wait for each other's second lock.
+	int at[TRELBTS_PAR_COUNT];
+	for (int &i : at)
+		i = -1;
+	for (std::size_t i = 0; i < n; ++i)
+		at[w[i].par] = static_cast<int>(i);
 	deadline d;
-	for (unsigned int par = 0; par < TRELBTS_PAR_COUNT; ++par) {
-		for (std::size_t i = 0; i < n; ++i) {
-			if (w[i].par != par)
-				continue;
-			slot &s = slots[i];
-			path_buf p;
-			build_path(par, p);
-			s.rc = open_update(p.text, d, s.u);
-			if (s.rc < 0)
-				break;
-			const int verdict = guard_allows(s.u.empty ? nullptr : &s.u.value, void_warranty);
-			if (verdict < 0)
-				s.rc = verdict;
-			else if (verdict == 0)
-				s.refused = true;
-			else
-				s.rc = s.u.write_rc;
-		}
-	}
+	for (unsigned int par = 0; par < TRELBTS_PAR_COUNT; ++par)
+		if (at[par] >= 0)
+			check(par, d, void_warranty, slots[at[par]]);
 
 	bool refused = false;
 	for (std::size_t i = 0; i < n; ++i) {

@@ -12,15 +12,13 @@
 #include <talloc.h>
 
 #include "decimal.h"
+#include "guard.h"
 #include "trelbts_par.h"
 
 namespace {
 void ignore(int) {}
 
-int erased_only(const int32_t *cur, void *)
-{
-	return cur && (*cur == -1 || *cur == 255 || *cur == 65535);
-}
+int erased_only(const int32_t *cur, void *) { return cur && trelbts::erased(*cur); }
 } // namespace
 
 int main(int argc, char **argv)
