@@ -402,12 +402,13 @@ std::vector<file> erased_and_batch(std::string bytes, std::vector<file> more = {
 	return f;
 }
 
-// Every listed parameter erased, and a dump of board() to load.
+// Every listed parameter erased (as 255, which no listed value is: an equal value would
+// be left alone), and a dump of board() to load.
 std::vector<file> erased_board_and_dump()
 {
 	std::vector<file> f;
 	for (const auto &l : listed)
-		f.push_back({l.first, "-1"});
+		f.push_back({l.first, "255"});
 	f.push_back({"batch", dump()});
 	return f;
 }
