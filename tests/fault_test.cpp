@@ -274,8 +274,44 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 		EXPECT_EQ(scratch::get("serial-nr"), "5");
 		EXPECT_EQ(scratch::get("boot-count"), "-1");
 		EXPECT_EQ(scratch::get("temp-soc-max"), "-1");
-		scratch::put("serial-nr", "-1");
+
+		// Run again, it completes: what was stored is left as it is.
+		r = tool({"-f", script});
+		EXPECT_EQ(r.out, "Unchanged serial-nr=5\nSuccess setting boot-count=0\n"
+				 "Success setting temp-soc-max=90\n");
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(scratch::get("boot-count"), "0");
+		EXPECT_EQ(scratch::get("temp-soc-max"), "90");
+		for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+			scratch::put(name, "-1");
 	}
+	std::remove(script.c_str());
+}
+
+// Each line of a run is out once it is true: a run held up in its third write has
+// reported the first two already, though its stdout is a file.
+TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script =
+		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
+	const std::string two = "Success setting serial-nr=5\nSuccess setting boot-count=0\n";
+	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
+					  scratch::path("temp-soc-max").string(), "-e",
+					  "inject=pwrite64:delay_enter=3000000:when=1", "--",
+					  TRELBTS_TOOL, "-f", script};
+	started s = start(words, nullptr);
+	std::string seen;
+	for (int i = 0; i < 250 && seen != two; ++i) {
+		usleep(10000);
+		seen = scratch::read_file(s.out_path).value_or("");
+	}
+	EXPECT_EQ(seen, two);
+	result r = wait(s, 20000);
+	EXPECT_EQ(r.out, two + "Success setting temp-soc-max=90\n");
+	EXPECT_EQ(r.status, 0);
 	std::remove(script.c_str());
 }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -360,6 +361,15 @@ TEST_F(Dir, SetIntIfWritesOnlyWhatItsTestAllows)
 		EXPECT_EQ(j.shown, c.shown);
 		EXPECT_EQ(scratch::get("serial-nr"), c.after);
 	}
+	// Only a regular file is left empty by a failed write: a device that reads nothing
+	// holds no number, and the updates never take it for an empty file.
+	std::filesystem::remove(scratch::path("serial-nr"));
+	std::filesystem::create_symlink("/dev/null", scratch::path("serial-nr"));
+	judge dev{1, false, std::nullopt};
+	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 42, ask, &dev), -EIO);
+	EXPECT_FALSE(dev.asked);
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_SERIAL_NR, 1, nullptr), -EIO);
+
 	judge j{1, false, std::nullopt};
 	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_COUNT, 1, ask, &j), -ENODEV);
 	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 1, nullptr, nullptr), -EINVAL);
