@@ -208,10 +208,15 @@ template int read_value<long>(int, long &);
 
 int truncate_file(int fd)
 {
-	// EINVAL: not a regular file (a device), which holds nothing to cut.
-	if (ftruncate(fd, 0) != 0 && errno != EINVAL)
-		return neg_errno();
-	return 0;
+	if (ftruncate(fd, 0) == 0)
+		return 0;
+	const int rc = neg_errno();
+	// EINVAL from a device or a FIFO, which holds nothing to cut; from a regular file it
+	// means the descriptor cannot write, and that is a failure.
+	struct stat st;
+	if (rc == -EINVAL && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode))
+		return 0;
+	return rc;
 }
 
 int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)

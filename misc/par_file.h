@@ -109,7 +109,7 @@ int read_value(int fd, T &out);
 // Reads up to len bytes from offset 0 in one read; the count, or -EIO.
 long read_snapshot(int fd, void *buf, std::size_t len);
 
-// Cuts the file to nothing; a device, which cannot be cut, holds nothing to cut.
+// Cuts the file to nothing; a device or a FIFO, which cannot be cut, holds nothing to cut.
 int truncate_file(int fd);
 
 // Writes len bytes of buf from offset 0 until all are written. written counts the bytes
