@@ -69,15 +69,26 @@ struct flock mark_range(short type)
 
 enum class mark { none, held, never };
 
-// A writer that found the data lock busy holds new readers back. Another writer's mark
-// does that already (try again later); a read-only descriptor or a file system without
-// OFD locks means going without, as before.
+// A writer that readers keep out holds new readers back. Another writer's mark does that
+// already (try again later); a read-only descriptor or a file system without OFD locks
+// means going without, as before.
 mark take_mark(int fd)
 {
 	struct flock l = mark_range(F_WRLCK);
 	if (fcntl(fd, F_OFD_SETLK, &l) == 0)
 		return mark::held;
 	return errno == EAGAIN || errno == EACCES || errno == EINTR ? mark::none : mark::never;
+}
+
+// True when the lock is held shared (or has just come free): readers, not a writer, keep
+// us out. Behind a writer, new readers wait at flock anyway, and a mark would hand the
+// gate on from writer to writer and keep readers out for as long as writers overlap.
+bool readers_hold(int fd)
+{
+	if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+		return false;
+	flock(fd, LOCK_UN);
+	return true;
 }
 
 void drop_mark(int fd)
@@ -98,8 +109,8 @@ bool writer_waiting(int fd)
 int lock_fd(int fd, int op, deadline &d)
 {
 	// flock(2) grants a shared lock while an exclusive one is wanted, so overlapping
-	// readers would starve a writer: a waiting writer marks the file, and new readers wait
-	// at the gate until it has had its turn. flock(2) cannot time out, so the waits poll,
+	// readers would starve a writer: a writer that readers keep out marks the file, and new
+	// readers wait at the gate until it has had its turn. flock(2) cannot time out, so the waits poll,
 	// backing off from 0.5 ms to 20 ms: a holder's release is seen soon, and nothing
 	// touches the caller's signals or timers.
 	const bool reader = (op & LOCK_SH) != 0;
@@ -120,7 +131,7 @@ int lock_fd(int fd, int op, deadline &d)
 		} else if (errno != EWOULDBLOCK) {
 			rc = neg_errno();
 			break;
-		} else if (!reader && m == mark::none) {
+		} else if (!reader && m == mark::none && readers_hold(fd)) {
 			m = take_mark(fd);
 		}
 		const long left = d.left_ns(pause_ns);
