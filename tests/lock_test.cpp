@@ -147,6 +147,7 @@ TEST_F(Lock, AWaitingWriterLeavesTheFileAsItWasEvenWhenKilled)
 	started w = start_tool({"--void-warranty", "-w", "5", "serial-nr"});
 	wait_until_waiting(w, "serial-nr");
 	EXPECT_EQ(scratch::get("serial-nr"), "1234");
+	EXPECT_FALSE(marked("serial-nr")) << "behind a writer, new readers wait at flock anyway";
 	kill(w.pid, SIGKILL);
 	EXPECT_EQ(wait(w).status, 128 + SIGKILL);
 	EXPECT_EQ(scratch::get("serial-nr"), "1234");
