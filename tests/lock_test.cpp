@@ -354,6 +354,42 @@ TEST_F(Lock, AProvisioningRunWaitsAndThenSeesWhatTheHolderSet)
 	EXPECT_EQ(scratch::get("boot-count"), "3");
 }
 
+// A check sees one moment of the board: it waits for the writer at work, then compares
+// with what the writer stored.
+TEST_F(Lock, ACheckWaitsAndThenSeesWhatTheHolderStored)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script =
+		scratch::temp_file("check", "serial-nr=-1\nboot-count=0\ntemp-soc-max=-1\n");
+	holder h("boot-count");
+	started run = start_tool({"-c", script});
+	wait_until_waiting(run, "boot-count");
+	h.replace("3");
+	h.release();
+	result r = wait(run);
+	std::remove(script.c_str());
+	EXPECT_EQ(r.out, "boot-count: want 0, have 3\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 1);
+}
+
+// The locks of a dump share one deadline: two held locks cost it one wait, not two.
+TEST_F(Lock, ADumpWaitsOnceForAllItsLocks)
+{
+	for (const char *name : {"temp-supply-max", "serial-nr", "boot-count"})
+		scratch::put(name, "7");
+	holder first("temp-supply-max"), second("boot-count");
+	const auto t0 = std::chrono::steady_clock::now();
+	result r = wait(start_tool({"--all"}));
+	const auto took = std::chrono::steady_clock::now() - t0;
+	EXPECT_GE(took, 4500ms);
+	EXPECT_LT(took, 8000ms);
+	// Past the wait, each is read as it stands.
+	EXPECT_NE(r.out.find("temp-supply-max=7\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("boot-count=7\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Lock, TwoCountersAddingAtOnceLoseNoCount)
 {
 	scratch::put("boot-count", "100");
