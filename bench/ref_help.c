@@ -1,14 +1,10 @@
-/* Reference help printer: the help listing in plain C. */
+/* Reference help printer: the help listing in plain C. PAR_NAMES is the tool's own list,
+ * as quoted strings, so that no copy of the catalogue lives here. */
 #include <stdio.h>
 
 int main(void)
 {
-	static const char *const names[] = {
-		"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max",
-		"temp-ocxo-max", "temp-tx-max", "temp-pa-max", "volt-supply-max",
-		"pwr-supply-max", "pwr-pa-max", "vswr-max", "serial-nr", "hours-running",
-		"boot-count",
-	};
+	static const char *const names[] = {PAR_NAMES};
 	unsigned i;
 
 	fputs("trelbts-util [--void-warranty -r | -w value] param_name\n"

@@ -1,8 +1,9 @@
 /* Reference writer: the write action in plain C, the guard read and the write under one
- * exclusive lock, or its refusal. */
+ * exclusive lock, or its refusal; a write is recorded in the system log as the tool does. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <syslog.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -26,5 +27,8 @@ int main(int argc, char **argv)
 	    fsync(fileno(f)) || fclose(f))
 		return 1;
 	printf("Success setting serial-nr=%ld\n", v);
+	openlog("trelbts-util", LOG_PID, LOG_USER);
+	syslog(LOG_NOTICE, "serial-nr: %d -> %ld (uid %u)", cur, v, (unsigned)getuid());
+	closelog();
 	return 0;
 }

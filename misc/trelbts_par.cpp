@@ -90,13 +90,28 @@ int open_par_set(unsigned int par, unique_fd &fd)
 
 using namespace trelbts;
 
-extern "C" const trelbts_value_name trelbts_par_names[TRELBTS_PAR_COUNT + 1] = {
+// The exported table, taken from the catalogue's rows; the compiler checks that it holds
+// every row, in order, and then the terminator, so that a row cannot be added to one only.
+extern "C" constexpr trelbts_value_name trelbts_par_names[TRELBTS_PAR_COUNT + 1] = {
 	catalogue[0].row, catalogue[1].row, catalogue[2].row, catalogue[3].row,
 	catalogue[4].row, catalogue[5].row, catalogue[6].row, catalogue[7].row,
 	catalogue[8].row, catalogue[9].row, catalogue[10].row, catalogue[11].row,
 	catalogue[12].row, catalogue[13].row, catalogue[14].row, catalogue[15].row,
 	{0, nullptr},
 };
+
+namespace {
+constexpr bool names_are_the_catalogue()
+{
+	for (std::size_t i = 0; i < count; ++i)
+		if (trelbts_par_names[i].value != catalogue[i].row.value ||
+		    trelbts_par_names[i].name != catalogue[i].row.name)
+			return false;
+	return trelbts_par_names[count].value == 0 && trelbts_par_names[count].name == nullptr;
+}
+static_assert(names_are_the_catalogue(), "trelbts_par_names is the catalogue's rows, then the terminator");
+static_assert(std::size(trelbts_par_names) == count + 1, "one terminator after the rows");
+} // namespace
 
 int trelbts_par_is_int(unsigned int par)
 {

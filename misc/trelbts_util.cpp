@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
+#include <poll.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -368,12 +369,16 @@ int check_board(const options &o)
 // stdin cannot be read, stdout and stderr cannot be written.
 void reserve_std_fds()
 {
+	// One poll(2) tells which are closed (POLLNVAL), so that a run pays one system call.
+	pollfd std_fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+	if (poll(std_fds, 3, 0) < 0)
+		std::_Exit(status_failed); // nowhere safe to print, and nothing done
 	for (int fd = 0; fd <= 2; ++fd) {
-		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+		if (!(std_fds[fd].revents & POLLNVAL))
 			continue;
 		const int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
 		if (got != fd)
-			std::_Exit(status_failed); // nowhere safe to print, and nothing done
+			std::_Exit(status_failed);
 	}
 }
 
