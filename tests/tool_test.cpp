@@ -690,112 +690,128 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 
 // Whatever sits in place of a parameter file, nothing waits and nothing is reported as
 // written: a FIFO, a socket and devices, in every way the tool reads and writes.
-TEST_F(Board, FilesThatAreNotRegularNeverHangOrPassForEmpty)
+struct odd_file {
+	const char *what;
+	int code; // what every access gives
+};
+void PrintTo(const odd_file &k, std::ostream *os) { *os << k.what; }
+class OddFile : public scratch::Dir, public testing::WithParamInterface<odd_file> {};
+
+TEST_P(OddFile, NeverHangsOrPassesForEmpty)
 {
-	struct kind {
-		const char *what;
-		int code; // what every access gives
+	const odd_file &k = GetParam();
+	const std::string code = std::to_string(k.code);
+	const std::string in_dump = "vswr-max: Error " + code + "\n";
+	const tool_case cases[] = {
+		{"read", {}, {"vswr-max"}, "", "Error " + code + "\n", 1, {}},
+		{"dump", {}, {"--all"}, dump({{"vswr-max", missing}}), in_dump, 1, {}},
+		{"write", {}, {"-w", "5", "vswr-max"}, "", "Error " + code + "\n", 1, {}},
+		{"override", {}, {"--void-warranty", "-w", "5", "vswr-max"}, warns,
+		 "Error " + code + "\n", 1, {}},
+		{"provisioning", {}, {"--void-warranty", "-f", batch}, warns, in_dump, 1, {}},
+		{"check", {}, {"-c", batch}, "", in_dump, 1, {}},
 	};
-	const kind kinds[] = {{"fifo", -5}, {"socket", -6}, {"/dev/null", -5}, {"/dev/zero", -5},
-			      {"/dev/full", -5}};
-	for (const kind &k : kinds) {
-		SCOPED_TRACE(k.what);
-		const std::string code = std::to_string(k.code);
-		const std::string in_dump = "vswr-max: Error " + code + "\n";
-		const tool_case cases[] = {
-			{"read", {}, {"vswr-max"}, "", "Error " + code + "\n", 1, {}},
-			{"dump", {}, {"--all"}, dump({{"vswr-max", missing}}), in_dump, 1, {}},
-			{"write", {}, {"-w", "5", "vswr-max"}, "", "Error " + code + "\n", 1, {}},
-			{"override", {}, {"--void-warranty", "-w", "5", "vswr-max"}, warns,
-			 "Error " + code + "\n", 1, {}},
-			{"provisioning", {}, {"--void-warranty", "-f", batch}, warns, in_dump, 1, {}},
-			{"check", {}, {"-c", batch}, "", in_dump, 1, {}},
-		};
-		for (const auto &c : cases) {
-			SetUp();
-			for (const auto &f : board({{"vswr-max", missing}}))
-				if (f.bytes)
-					scratch::put(f.name, *f.bytes);
-			scratch::put("batch", "vswr-max=5\n");
-			const std::string p = scratch::path("vswr-max");
-			if (std::string_view(k.what) == "fifo") {
-				ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
-			} else if (std::string_view(k.what) == "socket") {
-				sockaddr_un a{};
-				a.sun_family = AF_UNIX;
-				ASSERT_LT(p.size(), sizeof a.sun_path);
-				std::memcpy(a.sun_path, p.c_str(), p.size() + 1);
-				const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-				ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-				close(fd);
-			} else {
-				std::filesystem::create_symlink(k.what, p);
-			}
-			SCOPED_TRACE(c.what);
-			result r = tool(c.args, out::pipe, launcher(), nullptr, none, 10000);
-			EXPECT_EQ(r.out, c.out);
-			EXPECT_EQ(r.err, c.err);
-			EXPECT_EQ(r.status, c.status);
-			struct stat st;
-			EXPECT_EQ(lstat(p.c_str(), &st), 0);
-			EXPECT_EQ(std::string_view(k.what) == "fifo", S_ISFIFO(st.st_mode));
+	for (const auto &c : cases) {
+		SetUp();
+		for (const auto &f : board({{"vswr-max", missing}}))
+			if (f.bytes)
+				scratch::put(f.name, *f.bytes);
+		scratch::put("batch", "vswr-max=5\n");
+		const std::string p = scratch::path("vswr-max");
+		if (std::string_view(k.what) == "fifo") {
+			ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+		} else if (std::string_view(k.what) == "socket") {
+			sockaddr_un a{};
+			a.sun_family = AF_UNIX;
+			ASSERT_LT(p.size(), sizeof a.sun_path);
+			std::memcpy(a.sun_path, p.c_str(), p.size() + 1);
+			const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+			ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+			close(fd);
+		} else {
+			std::filesystem::create_symlink(k.what, p);
 		}
+		SCOPED_TRACE(c.what);
+		result r = tool(c.args, out::pipe, launcher(), nullptr, none, 10000);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.status, c.status);
+		struct stat st;
+		EXPECT_EQ(lstat(p.c_str(), &st), 0);
+		EXPECT_EQ(std::string_view(k.what) == "fifo", S_ISFIFO(st.st_mode));
 	}
 }
+INSTANTIATE_TEST_SUITE_P(Kinds, OddFile,
+			 testing::Values(odd_file{"fifo", -5}, odd_file{"socket", -6},
+					 odd_file{"/dev/null", -5}, odd_file{"/dev/zero", -5},
+					 odd_file{"/dev/full", -5}),
+			 [](const testing::TestParamInfo<odd_file> &i) {
+				 std::string n;
+				 for (const char *c = i.param.what; *c; ++c)
+					 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+				 return n;
+			 });
 
 // With 0, 1 or 2 closed, the tool behaves as it does with them open, but for what it
 // cannot print; and no byte it prints reaches a parameter file.
-TEST_F(Board, ClosedStandardDescriptorsCostNoValue)
+const tool_case closed_cases[] = {
+	{"refused write", {}, {"-w", "5", "serial-nr"}, "", set, 1, {}},
+	{"refused dry run", {}, {"-n", "-w", "5", "serial-nr"}, "", set, 1, {}},
+	{"write of a missing file", {}, {"-w", "5", "hours-running"}, "", "Error -2\n", 1, {}},
+	{"read error", {}, {"hours-running"}, "", "Error -2\n", 1, {}},
+	{"refused run", {}, {"-f", batch}, "",
+	 "temp-supply-max: Parameter is already set!\nserial-nr: Parameter is already set!\n", 1, {}},
+	{"refused run with a missing file", {}, {"--file=" + batch + "2"}, "",
+	 "hours-running: Error -2\nboot-count: Parameter is already set!\n", 1, {}},
+	{"dry run", {}, {"-n", "-f", batch + "3"}, "Would set temp-pa-max=6\nUnchanged vswr-max=7\n",
+	 "", 0, {}},
+	{"dump with an unreadable value", {}, {"--all"}, dump({{"hours-running", missing}}, false),
+	 "hours-running: Error -2\n", 1, {}},
+};
+
+class Closed : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+
+TEST_P(Closed, StandardDescriptorsCostNoValue)
 {
 	// A checker in front of the tool takes descriptors of its own.
 	if (std::getenv("TRELBTS_TOOL_WRAPPER"))
 		GTEST_SKIP() << "the tool runs behind a checker";
-	const tool_case cases[] = {
-		{"refused write", {}, {"-w", "5", "serial-nr"}, "", set, 1, {}},
-		{"refused dry run", {}, {"-n", "-w", "5", "serial-nr"}, "", set, 1, {}},
-		{"write of a missing file", {}, {"-w", "5", "hours-running"}, "", "Error -2\n", 1, {}},
-		{"read error", {}, {"hours-running"}, "", "Error -2\n", 1, {}},
-		{"refused run", {}, {"-f", batch}, "",
-		 "temp-supply-max: Parameter is already set!\nserial-nr: Parameter is already set!\n", 1, {}},
-		{"refused run with a missing file", {}, {"--file=" + batch + "2"}, "",
-		 "hours-running: Error -2\nboot-count: Parameter is already set!\n", 1, {}},
-		{"dry run", {}, {"-n", "-f", batch + "3"}, "Would set temp-pa-max=6\nUnchanged vswr-max=7\n",
-		 "", 0, {}},
-		{"dump with an unreadable value", {}, {"--all"}, dump({{"hours-running", missing}}, false),
-		 "hours-running: Error -2\n", 1, {}},
-	};
-	for (const auto &c : cases) {
-		for (unsigned closed = 1; closed <= 7; ++closed) {
-			SCOPED_TRACE(std::string(c.what) + ", closed mask " + std::to_string(closed));
-			SetUp();
-			std::vector<file> files = board({{"hours-running", missing}});
-			files.push_back({"batch", "temp-supply-max=1\nserial-nr=1\n"});
-			files.push_back({"batch2", "hours-running=1\nboot-count=1\n"});
-			files.push_back({"batch3", "temp-pa-max=6\nvswr-max=7\n"});
-			for (const auto &f : files)
-				if (f.bytes)
-					scratch::put(f.name, *f.bytes);
-			result r = tool(c.args, out::pipe, launcher(), nullptr, closed, 10000);
-			std::string out = c.out, err = c.err;
-			int status = c.status;
-			if (closed & closed_out) {
-				if (status == 0 && !out.empty()) {
-					status = 1;
-					err += std::string("Failed to write standard output: ") +
-					       std::strerror(EBADF) + "\n";
-				}
-				out = "";
+	const tool_case &c = GetParam();
+	for (unsigned closed = 1; closed <= 7; ++closed) {
+		SCOPED_TRACE(std::string(c.what) + ", closed mask " + std::to_string(closed));
+		SetUp();
+		std::vector<file> files = board({{"hours-running", missing}});
+		files.push_back({"batch", "temp-supply-max=1\nserial-nr=1\n"});
+		files.push_back({"batch2", "hours-running=1\nboot-count=1\n"});
+		files.push_back({"batch3", "temp-pa-max=6\nvswr-max=7\n"});
+		for (const auto &f : files)
+			if (f.bytes)
+				scratch::put(f.name, *f.bytes);
+		result r = tool(c.args, out::pipe, launcher(), nullptr, closed, 10000);
+		std::string out = c.out, err = c.err;
+		int status = c.status;
+		if (closed & closed_out) {
+			if (status == 0 && !out.empty()) {
+				status = 1;
+				err += std::string("Failed to write standard output: ") +
+				       std::strerror(EBADF) + "\n";
 			}
-			if (closed & closed_err)
-				err = "";
-			EXPECT_EQ(r.out, out);
-			EXPECT_EQ(r.err, err);
-			EXPECT_EQ(r.status, status);
-			for (const auto &f : files)
-				EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+			out = "";
 		}
+		if (closed & closed_err)
+			err = "";
+		EXPECT_EQ(r.out, out);
+		EXPECT_EQ(r.err, err);
+		EXPECT_EQ(r.status, status);
+		for (const auto &f : files)
+			EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
 	}
-	// A closed stdin still cannot be read.
+}
+INSTANTIATE_TEST_SUITE_P(Runs, Closed, testing::ValuesIn(closed_cases), case_name);
+
+// A closed stdin still cannot be read.
+TEST_F(Board, AProvisioningFileOnAClosedStdin)
+{
 	check({"a provisioning file on a closed stdin", set_files, {"-f", "-"}, "",
 	       std::string("-: ") + std::strerror(EBADF) + "\n", 2, set_files},
 	      out::pipe, nullptr, closed_in);
