@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "par_file.h"
+
 namespace trelbts {
 
 // The patterns of a parameter that was never set: all bits set in 32, 8 and 16 bits.
@@ -20,5 +22,31 @@ constexpr int guard_allows(const std::int32_t *cur, bool void_warranty)
 		return -EIO;
 	return erased(*cur) ? 1 : 0;
 }
+
+enum class verdict { write, unchanged, refused };
+
+// What a write of want does to a parameter opened and read for an update: 0 with the
+// verdict, or the code that stops it. With rerun (a provisioning run), a file that holds
+// want already is done, whatever the guard would say; a single -w keeps the rule for it.
+inline int judge(const int_update &u, std::int32_t want, bool void_warranty, bool rerun,
+		 verdict &v)
+{
+	if (rerun && !u.empty && u.value == want) {
+		v = verdict::unchanged;
+		return 0;
+	}
+	const int allowed = guard_allows(u.empty ? nullptr : &u.value, void_warranty);
+	if (allowed < 0)
+		return allowed;
+	if (allowed == 0) {
+		v = verdict::refused;
+		return 0;
+	}
+	v = verdict::write;
+	return u.write_rc;
+}
+
+// Whether writing over u lifts the guard: a set value replaced under the override.
+inline bool overrides(const int_update &u) { return !u.empty && !erased(u.value); }
 
 } // namespace trelbts

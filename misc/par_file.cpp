@@ -100,10 +100,17 @@ int lock_current(int fd, const char *path, deadline &d)
 	return d.passed() ? -EAGAIN : 1;
 }
 
+int open_par(const char *path, int flags)
+{
+	// Without blocking: a FIFO must not wait for a peer, outside every deadline. A regular
+	// file ignores the flag.
+	return open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+}
+
 int open_locked(const char *path, int flags, deadline &d, unique_fd &out)
 {
 	for (;;) {
-		unique_fd fd(open(path, flags | O_CLOEXEC, 0666));
+		unique_fd fd(open_par(path, flags));
 		if (!fd)
 			return neg_errno();
 		const int rc = lock_current(fd.get(), path, d);
@@ -115,16 +122,21 @@ int open_locked(const char *path, int flags, deadline &d, unique_fd &out)
 	}
 }
 
-int open_shared(const char *path, unique_fd &out)
+int open_shared(const char *path, deadline &d, unique_fd &out)
 {
-	unique_fd fd(open(path, O_RDONLY | O_CLOEXEC));
+	unique_fd fd(open_par(path, O_RDONLY));
 	if (!fd)
 		return neg_errno();
-	deadline d;
 	// Past the wait, or without locks, the file is read as it stands.
 	lock_fd(fd.get(), LOCK_SH, d);
 	out = std::move(fd);
 	return 0;
+}
+
+int open_shared(const char *path, unique_fd &out)
+{
+	deadline d;
+	return open_shared(path, d, out);
 }
 
 namespace {
@@ -237,28 +249,67 @@ int replace_or_restore(int fd, const char *text, std::size_t len, const char *ol
 	return rc;
 }
 
-int open_update(const char *path, deadline &d, int_update &u)
+int begin_update(const char *path, int_update &u)
 {
 	u = int_update{};
-	int rc = open_locked(path, O_RDWR, d, u.fd);
+	u.fd.reset(open_par(path, O_RDWR));
+	if (u.fd)
+		return 0;
+	const int rc = neg_errno();
 	// A directory, too, is judged by what reading it gives, as a plain read would.
-	if (rc == -EACCES || rc == -EPERM || rc == -EROFS || rc == -EISDIR) {
-		u.write_rc = rc;
-		rc = open_shared(path, u.fd);
-	}
-	if (rc < 0)
+	if (rc != -EACCES && rc != -EPERM && rc != -EROFS && rc != -EISDIR)
 		return rc;
+	u.write_rc = rc;
+	u.fd.reset(open_par(path, O_RDONLY));
+	return u.fd ? 0 : neg_errno();
+}
+
+int lock_update(const char *path, deadline &d, int_update &u)
+{
+	for (;;) {
+		if (u.write_rc < 0) {
+			lock_fd(u.fd.get(), LOCK_SH, d); // read as it stands past the wait
+			break;
+		}
+		const int rc = lock_current(u.fd.get(), path, d);
+		if (rc < 0)
+			return rc;
+		if (rc == 0)
+			break;
+		if (int r = begin_update(path, u); r < 0)
+			return r;
+	}
 	held what;
 	if (int r = read_number(u.fd.get(), u.value, what); r < 0)
 		return r;
+	if (what == held::empty) {
+		// Only a regular file is left empty by a failed write; a device or a FIFO that
+		// reads nothing holds no number.
+		struct stat st;
+		if (fstat(u.fd.get(), &st) != 0)
+			return neg_errno();
+		if (!S_ISREG(st.st_mode))
+			what = held::junk;
+	}
 	if (what == held::junk)
 		return -EIO;
 	u.empty = what == held::empty;
 	return 0;
 }
 
+int open_update(const char *path, deadline &d, int_update &u)
+{
+	if (int rc = begin_update(path, u); rc < 0)
+		return rc;
+	return lock_update(path, d, u);
+}
+
 int write_update(int_update &u, std::int32_t next)
 {
+	if (!u.fd)
+		return -EBADF;
+	if (u.write_rc < 0)
+		return u.write_rc;
 	const number_text text = format_number(next);
 	number_text old{}; // nothing to put back into an empty file
 	if (!u.empty)

@@ -22,6 +22,9 @@ struct path_buf {
 	char text[4096];
 };
 
+// The parameter directory built in.
+const char *par_directory();
+
 // Builds DIR/NAME for a number below TRELBTS_PAR_COUNT, cut short rather than overrun
 // (no catalogue name comes close).
 void build_path(unsigned int par, path_buf &p);
@@ -78,11 +81,16 @@ int lock_fd(int fd, int op, deadline &d);
 // it and open the path again); < 0 on failure, -EAGAIN once the deadline has passed.
 int lock_current(int fd, const char *path, deadline &d);
 
+// Opens a parameter file with open(2)'s flags, never blocking in the open and never
+// inherited by a child. The descriptor, or -1 with errno.
+int open_par(const char *path, int flags);
+
 // Opens path with open(2)'s flags (never O_TRUNC) under the exclusive lock, opening it
 // again when it was removed or replaced while we waited. 0, or < 0 with nothing changed.
 int open_locked(const char *path, int flags, deadline &d, unique_fd &out);
 
 // Opens path for reading under the shared lock, or without it once the wait is over.
+int open_shared(const char *path, deadline &d, unique_fd &out);
 int open_shared(const char *path, unique_fd &out);
 
 // What a file holds, read from offset 0 as one snapshot: a short read is its end.
@@ -138,17 +146,23 @@ number_text format_number(long v);
 struct int_update {
 	unique_fd fd;
 	int write_rc = 0;
-	bool empty = false; // 0 bytes, as a failed plain write leaves a file
+	bool empty = false; // a regular file of 0 bytes, as a failed plain write leaves it
 	std::int32_t value = 0;
 };
 
 // Opens path for an update by the deadline and reads it. 0, or < 0 with the file as it
 // was: the open's error (a missing file is never created), -EAGAIN for the lock, -EIO for
-// a file that holds no number (but an empty one).
+// a file that holds no number (but an empty regular file).
 int open_update(const char *path, deadline &d, int_update &u);
 
+// The two steps of open_update, for runs that look at every file before they wait for
+// any lock: the open alone, then the lock and the read.
+int begin_update(const char *path, int_update &u);
+int lock_update(const char *path, deadline &d, int_update &u);
+
 // Writes next in place of the value read, keeping the lock; when the write fails past the
-// truncation, the value read goes back. 0 or the first failure.
+// truncation, the value read goes back. 0 or the first failure; an update that could not
+// be opened for writing, or was not opened, is never written.
 int write_update(int_update &u, std::int32_t next);
 
 // errno as a result code; never 0, so a failure cannot turn into success.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include "par_file.h"
+#include "par_run.h"
 #include "store.h"
 
 namespace trelbts {
@@ -64,6 +65,8 @@ static_assert(count <= 32, "the int-kind mask has one bit per parameter");
 
 } // namespace
 
+const char *par_directory() { return par_dir; }
+
 void build_path(unsigned int par, path_buf &p)
 {
 	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir,
@@ -80,15 +83,6 @@ int open_par_set(unsigned int par, unique_fd &fd)
 	build_path(par, p);
 	deadline d;
 	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
-}
-
-// Opens an int parameter for an update that depends on its value (see open_update).
-int open_par_update(unsigned int par, int_update &u)
-{
-	path_buf p;
-	build_path(par, p);
-	deadline d;
-	return open_update(p.text, d, u);
 }
 
 } // namespace
@@ -140,36 +134,38 @@ int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 		return -ENODEV;
 	if (!test)
 		return -EINVAL;
-	int_update u;
-	if (int rc = open_par_update(par, u); rc < 0)
-		return rc;
-	const int verdict = test(u.empty ? nullptr : &u.value, arg);
+	run_slot s;
+	s.par = par;
+	lock_run(&s, 1, run_kind::update);
+	if (s.rc < 0)
+		return s.rc;
+	const int verdict = test(s.u.empty ? nullptr : &s.u.value, arg);
 	if (verdict <= 0)
 		return verdict < 0 ? verdict : 1;
-	if (u.write_rc < 0)
-		return u.write_rc;
-	if (int rc = write_update(u, val); rc < 0)
+	if (int rc = write_slot(s, val); rc < 0)
 		return rc;
-	return close_written(std::move(u.fd));
+	return close_slot(s);
 }
 
 int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
 {
 	if (par >= count)
 		return -ENODEV;
-	int_update u;
-	if (int rc = open_par_update(par, u); rc < 0)
-		return rc;
-	if (u.write_rc < 0)
-		return u.write_rc;
-	if (u.empty)
+	run_slot s;
+	s.par = par;
+	lock_run(&s, 1, run_kind::update);
+	if (s.rc < 0)
+		return s.rc;
+	if (s.u.write_rc < 0)
+		return s.u.write_rc;
+	if (s.u.empty)
 		return -EIO; // a counter that lost its value is not restarted silently
-	const int64_t sum = int64_t{u.value} + delta;
+	const int64_t sum = int64_t{s.u.value} + delta;
 	if (sum < INT32_MIN || sum > INT32_MAX)
 		return -ERANGE;
-	if (int rc = write_update(u, static_cast<int32_t>(sum)); rc < 0)
+	if (int rc = write_slot(s, static_cast<int32_t>(sum)); rc < 0)
 		return rc;
-	if (int rc = close_written(std::move(u.fd)); rc < 0)
+	if (int rc = close_slot(s); rc < 0)
 		return rc;
 	if (val)
 		*val = static_cast<int32_t>(sum);

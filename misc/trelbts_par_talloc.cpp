@@ -4,13 +4,63 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <talloc.h>
+#include <unistd.h>
 
 #include "par_file.h"
 #include "store.h"
 
 using namespace trelbts;
+
+namespace {
+
+// fopen(path, mode), but the open never waits (for a FIFO's peer, say): the descriptor is
+// opened without blocking, which is then turned off for the caller's stream.
+FILE *open_stream(const char *path, const char *mode)
+{
+	int flags;
+	switch (mode[0]) {
+	case 'r':
+		flags = 0;
+		break;
+	case 'w':
+		flags = O_CREAT | O_TRUNC;
+		break;
+	case 'a':
+		flags = O_CREAT | O_APPEND;
+		break;
+	default:
+		errno = EINVAL;
+		return nullptr;
+	}
+	bool plus = false;
+	for (const char *m = mode + 1; *m && *m != ','; ++m) {
+		if (*m == '+')
+			plus = true;
+		else if (*m == 'x')
+			flags |= O_EXCL;
+		else if (*m == 'e')
+			flags |= O_CLOEXEC;
+	}
+	flags |= plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+	const int fd = open(path, flags | O_NONBLOCK, 0666);
+	if (fd < 0)
+		return nullptr;
+	FILE *f = nullptr;
+	const int fl = fcntl(fd, F_GETFL);
+	if (fl != -1 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != -1)
+		f = fdopen(fd, mode);
+	if (!f) {
+		const int err = errno;
+		close(fd);
+		errno = err;
+	}
+	return f;
+}
+
+} // namespace
 
 FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
 {
@@ -21,7 +71,7 @@ FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
 		errno = ENOMEM; // not every talloc failure says why
 		return nullptr;
 	}
-	FILE *f = std::fopen(path, mode);
+	FILE *f = open_stream(path, mode);
 	// The caller wants the open's errno, not whatever writing the message left behind.
 	int err = errno;
 	if (!f)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
 #include <optional>
@@ -62,10 +63,13 @@ struct started {
 	std::string out_path, err_path;
 };
 
+// Standard descriptors the child starts without, as bits 1 << fd.
+enum closed_fds : unsigned { none = 0, closed_in = 1, closed_out = 2, closed_err = 4 };
+
 // Starts words[0] (searched in PATH) with the rest as arguments, argv[0] set to argv0, and
 // stdin opened from stdin_from when given (else the caller's own).
 inline started start(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe,
-		     const char *stdin_from = nullptr)
+		     const char *stdin_from = nullptr, unsigned closed = none)
 {
 	static std::atomic<unsigned> serial;
 	const std::string tmp = testing::TempDir() + "run." + std::to_string(getpid()) + "." +
@@ -81,8 +85,12 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
-	if (stdin_from)
+	if (closed & closed_in)
+		posix_spawn_file_actions_addclose(&fa, 0);
+	else if (stdin_from)
 		posix_spawn_file_actions_addopen(&fa, 0, stdin_from, O_RDONLY, 0);
+	if (closed & closed_out)
+		stdout_to = out::closed;
 	switch (stdout_to) {
 	case out::pipe:
 		posix_spawn_file_actions_addopen(&fa, 1, s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -94,7 +102,10 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 		posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
 		break;
 	}
-	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (closed & closed_err)
+		posix_spawn_file_actions_addclose(&fa, 2);
+	else
+		posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	int rc = posix_spawnp(&s.pid, words[0].c_str(), &fa, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&fa);
 	if (rc != 0) {
@@ -104,13 +115,26 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 	return s;
 }
 
-inline result wait(const started &s)
+// Waits for the child; one that runs longer than timeout_ms (when given) is killed, and
+// the test fails rather than hangs.
+inline result wait(const started &s, int timeout_ms = 0)
 {
 	result r;
 	if (s.pid < 0)
 		return r;
 	int ws;
-	waitpid(s.pid, &ws, 0);
+	for (int waited = 0;; waited += 10) {
+		const pid_t got = waitpid(s.pid, &ws, timeout_ms > 0 ? WNOHANG : 0);
+		if (got == s.pid)
+			break;
+		if (waited >= timeout_ms) {
+			ADD_FAILURE() << "still running after " << timeout_ms << " ms: killed";
+			kill(s.pid, SIGKILL);
+			waitpid(s.pid, &ws, 0);
+			break;
+		}
+		usleep(10000);
+	}
 	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 	r.out = scratch::read_file(s.out_path).value_or("");
 	r.err = scratch::read_file(s.err_path).value_or("");
@@ -120,21 +144,23 @@ inline result wait(const started &s)
 }
 
 inline result spawn(std::vector<std::string> words, const char *argv0, out stdout_to = out::pipe,
-		    const char *stdin_from = nullptr)
+		    const char *stdin_from = nullptr, unsigned closed = none, int timeout_ms = 0)
 {
-	return wait(start(std::move(words), argv0, stdout_to, stdin_from));
+	return wait(start(std::move(words), argv0, stdout_to, stdin_from, closed), timeout_ms);
 }
 
 #ifdef TRELBTS_TOOL
 // Runs the suite's trelbts-util. Run directly, it is called by the name a user types, so
 // that the option parser's messages read as they would for a user.
 inline result tool(const std::vector<std::string> &args, out stdout_to = out::pipe,
-		   std::vector<std::string> words = launcher(), const char *stdin_from = nullptr)
+		   std::vector<std::string> words = launcher(), const char *stdin_from = nullptr,
+		   unsigned closed = none, int timeout_ms = 0)
 {
 	const bool direct = words.empty();
 	words.push_back(TRELBTS_TOOL);
 	words.insert(words.end(), args.begin(), args.end());
-	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to, stdin_from);
+	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to, stdin_from, closed,
+		     timeout_ms);
 }
 #endif
 

@@ -2,7 +2,12 @@
 // status and the parameter files it leaves, byte for byte.
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,14 @@ struct tool_case {
 	std::vector<file> after; // files to check afterwards; unlisted ones are not looked at
 };
 
-void check(const tool_case &c, out stdout_to = out::pipe, const char *stdin_from = nullptr)
+void check(const tool_case &c, out stdout_to = out::pipe, const char *stdin_from = nullptr,
+	   unsigned closed = none)
 {
 	SCOPED_TRACE(c.what);
 	for (const auto &f : c.before)
 		if (f.bytes)
 			scratch::put(f.name, *f.bytes);
-	result r = tool(c.args, stdout_to, launcher(), stdin_from);
+	result r = tool(c.args, stdout_to, launcher(), stdin_from, closed);
 	std::string err = c.err;
 	// Behind a launcher the tool sees its full path as its name.
 	const std::string_view name = "trelbts-util: ";
@@ -402,12 +408,13 @@ std::vector<file> erased_and_batch(std::string bytes, std::vector<file> more = {
 	return f;
 }
 
-// Every listed parameter erased, and a dump of board() to load.
+// Every listed parameter erased (as 255, which no listed value is: an equal value would
+// be left alone), and a dump of board() to load.
 std::vector<file> erased_board_and_dump()
 {
 	std::vector<file> f;
 	for (const auto &l : listed)
-		f.push_back({l.first, "-1"});
+		f.push_back({l.first, "255"});
 	f.push_back({"batch", dump()});
 	return f;
 }
@@ -488,6 +495,312 @@ const tool_case provision_cases[] = {
 	 untouched},
 };
 INSTANTIATE_TEST_SUITE_P(Provision, Tool, testing::ValuesIn(provision_cases), case_name);
+
+// --check: the board against a provisioning file, as one moment of it, writing nothing.
+std::vector<file> files_and_batch(std::vector<file> f, std::string bytes)
+{
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+
+const tool_case check_cases[] = {
+	{"every line matches", board_and_batch("serial-nr=1234567\nvswr-max=7\n"), {"-c", batch}, "", "",
+	 0, board()},
+	{"differences in the file's order",
+	 board_and_batch("vswr-max=8\nserial-nr=1234567\ntemp-supply-max=1\n"), {"--check", batch},
+	 "vswr-max: want 8, have 7\ntemp-supply-max: want 1, have 85\n", "", 1, board()},
+	{"nothing matches", with_batch("boot-count=4\nserial-nr=1\n"), {"--check=" + batch},
+	 "boot-count: want 4, have 3\nserial-nr: want 1, have 65535\n", "", 1, set_files},
+	{"unreadable, missing and empty files, each in its place",
+	 files_and_batch({{"serial-nr", "abc"}, {"boot-count", ""}, {"temp-pa-max", "1"}},
+			 "temp-pa-max=2\nserial-nr=1\nvswr-max=1\nboot-count=0\n"),
+	 {"-c", batch}, "temp-pa-max: want 2, have 1\n",
+	 "serial-nr: Error -5\nvswr-max: Error -2\nboot-count: Error -5\n", 1,
+	 {{"serial-nr", "abc"}, {"vswr-max", missing}, {"boot-count", ""}}},
+	{"a file holds its number as a read sees it", files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"),
+	 {"-c", batch}, "", "", 0, {{"serial-nr", " 42\n"}}},
+	{"gps-fix and key", files_and_batch({{"gps-fix", "-300"}, {"key", "7"}}, "gps-fix=-300\nkey=8\n"),
+	 {"-c", batch}, "key: want 8, have 7\n", "", 1, {}},
+	{"a problem of the text reads no parameter", with_batch("serial-nr=65535\nfoo=2\n"),
+	 {"-c", batch}, "", at + "2: unknown name\n", 2, set_files},
+	{"nothing to check", with_batch("# nothing\n"), {"-c", batch}, "", "", 0, set_files},
+	{"a missing provisioning file", set_files, {"-c", batch}, "",
+	 batch + ": " + std::strerror(ENOENT) + "\n", 2, set_files},
+	{"a name with the check, which is not read", with_batch("junk\n"), {"-c", batch, "serial-nr"}, "",
+	 "--check takes no parameter name\n", 2, set_files},
+	{"the last action decides", with_batch("serial-nr=1\n"), {"-c", batch, "-r", "serial-nr"},
+	 "65535\n", "", 0, set_files},
+	{"a check after a write writes nothing", with_batch("serial-nr=1\n"),
+	 {"-w", "1", "-c", batch}, "serial-nr: want 1, have 65535\n", "", 1, set_files},
+	{"a dry run makes no difference", with_batch("serial-nr=1\n"), {"-n", "-c", batch},
+	 "serial-nr: want 1, have 65535\n", "", 1, set_files},
+	{"the override only prints its notice", with_batch("serial-nr=65535\n"),
+	 {"--void-warranty", "-c", batch}, warns, "", 0, set_files},
+	{"--ch is the check", with_batch("serial-nr=65535\n"), {"--ch", batch}, "", "", 0, set_files},
+	{"a check without a file", {}, {"-c"}, "", "trelbts-util: option requires an argument -- 'c'\n",
+	 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Check, Tool, testing::ValuesIn(check_cases), case_name);
+
+// A provisioning run again: what the board holds already is left as it is.
+const std::vector<file> partly_done = {{"serial-nr", "42"}, {"temp-pa-max", "255"}, {"boot-count", "7"}};
+const tool_case rerun_cases[] = {
+	{"equal lines are unchanged, in the file's order",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch},
+	 "Success setting temp-pa-max=85\nUnchanged serial-nr=42\nUnchanged boot-count=7\n", "", 0,
+	 {{"serial-nr", "42"}, {"temp-pa-max", "85"}, {"boot-count", "7"}}},
+	{"an equal erased value is unchanged", files_and_batch(partly_done, "temp-pa-max=255\n"),
+	 {"-f", batch}, "Unchanged temp-pa-max=255\n", "", 0, partly_done},
+	{"an equal line lifts no other guard", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"-f", batch}, "", "boot-count: Parameter is already set!\n", 1, partly_done},
+	{"equal lines with the override", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"--void-warranty", "-f", batch}, warns + "Unchanged serial-nr=42\nSuccess setting boot-count=9\n",
+	 "", 0, {{"serial-nr", "42"}, {"boot-count", "9"}}},
+	{"a dry run of equal lines", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"),
+	 {"-n", "-f", batch}, "Would set temp-pa-max=85\nUnchanged serial-nr=42\n", "", 0, partly_done},
+	{"an equal file that reads as a number is left as it is",
+	 files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"), {"-f", batch},
+	 "Unchanged serial-nr=42\n", "", 0, {{"serial-nr", " 42\n"}}},
+	{"an empty file is never equal", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
+	 {"-f", batch}, "", "boot-count: Error -5\n", 1, {{"boot-count", ""}}},
+	{"an empty file with the override", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
+	 {"--void-warranty", "-f", batch}, warns + "Success setting boot-count=0\n", "", 0,
+	 {{"boot-count", "0"}}},
+	{"a board already provisioned", files_and_batch(loaded_board(), dump()), {"-f", batch},
+	 [] {
+		 std::string out;
+		 for (const auto &l : listed)
+			 out += "Unchanged " + std::string(l.first) + "=" + l.second + "\n";
+		 return out;
+	 }(),
+	 "", 0, loaded_board()},
+	{"-w keeps the write-once rule for an equal value", partly_done, {"-w", "42", "serial-nr"}, "",
+	 set, 1, partly_done},
+	{"-w writes an equal erased value", partly_done, {"-w", "255", "temp-pa-max"},
+	 "Success setting temp-pa-max=255\n", "", 0, partly_done},
+};
+INSTANTIATE_TEST_SUITE_P(Rerun, Tool, testing::ValuesIn(rerun_cases), case_name);
+
+// -q: the status alone says what was done; errors, refusals, the notice and what a read
+// or a dump prints stay.
+const tool_case quiet_cases[] = {
+	{"a write", {{"serial-nr", "-1"}}, {"-q", "-w", "5", "serial-nr"}, "", "", 0, {{"serial-nr", "5"}}},
+	{"a dry run", {{"serial-nr", "-1"}}, {"--quiet", "-n", "-w", "5", "serial-nr"}, "", "", 0,
+	 {{"serial-nr", "-1"}}},
+	{"a provisioning run", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"),
+	 {"-q", "-f", batch}, "", "", 0, {{"temp-pa-max", "85"}, {"serial-nr", "42"}}},
+	{"a dry provisioning run", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"),
+	 {"-q", "-n", "-f", batch}, "", "", 0, partly_done},
+	{"a check that differs", with_batch("serial-nr=1\n"), {"-q", "-c", batch}, "", "", 1, set_files},
+	{"a check that cannot read", with_batch("vswr-max=1\n"), {"-q", "-c", batch}, "",
+	 "vswr-max: Error -2\n", 1, set_files},
+	{"a failed write", {}, {"-q", "-w", "5", "serial-nr"}, "", "Error -2\n", 1, {}},
+	{"a refusal", {{"serial-nr", "3"}}, {"-q", "-w", "5", "serial-nr"}, "", set, 1, {{"serial-nr", "3"}}},
+	{"a refused run", files_and_batch(partly_done, "boot-count=1\n"), {"-q", "-f", batch}, "",
+	 "boot-count: Parameter is already set!\n", 1, partly_done},
+	{"a read", {{"serial-nr", "3"}}, {"-q", "serial-nr"}, "3\n", "", 0, {}},
+	{"a dump", board(), {"-q", "--all"}, dump(), "", 0, {}},
+	{"the notice", {{"serial-nr", "3"}}, {"-q", "--void-warranty", "-w", "5", "serial-nr"}, warns, "",
+	 0, {{"serial-nr", "5"}}},
+	{"help", {}, {"-q", "-h"}, help, "", 2, {}},
+	{"a usage error", {}, {"-q"}, "", no_name, 2, {}},
+	{"--q is quiet", {{"serial-nr", "-1"}}, {"--q", "-w", "5", "serial-nr"}, "", "", 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Quiet, Tool, testing::ValuesIn(quiet_cases), case_name);
+
+// -V: the version and the directory built in, reading and writing nothing.
+const std::string version = "trelbts-util " TRELBTS_VERSION "\nparameter directory: " +
+			    scratch::dir.string() + "\n";
+const tool_case version_cases[] = {
+	{"version", {}, {"-V"}, version, "", 0, {}},
+	{"long version", {}, {"--version"}, version, "", 0, {}},
+	{"--ve is the version", {}, {"--ve"}, version, "", 0, {}},
+	{"--vo is the override", set_files, {"--vo", "serial-nr"}, warns + "65535\n", "", 0, {}},
+	{"the version stops the parsing", {}, {"-V", "-x", "serial-nr"}, version, "", 0, {}},
+	{"an error before it stays", {}, {"-x", "-V"}, "", "trelbts-util: invalid option -- 'x'\n", 2, {}},
+	{"the notice comes first", {}, {"--void-warranty", "-V"}, warns + version, "", 0, {}},
+	{"the version reads and writes nothing", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr", "-V"},
+	 version, "", 0, {{"serial-nr", "-1"}}},
+	{"the version takes no value", {}, {"--version=1"}, "",
+	 "trelbts-util: option '--version' doesn't allow an argument\n", 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Version, Tool, testing::ValuesIn(version_cases), case_name);
+
+class Board : public scratch::Dir {};
+
+TEST_F(Board, ABoardMatchesItsOwnDump)
+{
+	for (const auto &f : board())
+		scratch::put(f.name, *f.bytes);
+	result r = tool({"--all"});
+	ASSERT_EQ(r.status, 0);
+	scratch::put("batch", r.out);
+	check({"checked against its dump", {}, {"-c", batch}, "", "", 0, board()});
+}
+
+// Re-run on a board that holds every value: not one file is touched.
+TEST_F(Board, AProvisionedBoardIsNotTouched)
+{
+	for (const auto &f : loaded_board())
+		scratch::put(f.name, *f.bytes);
+	scratch::put("batch", dump());
+	struct stat before[16];
+	for (size_t i = 0; i < listed.size(); ++i)
+		ASSERT_EQ(stat(scratch::path(listed[i].first).c_str(), &before[i]), 0);
+	usleep(20000); // a rewrite would show in the modification time
+	result r = tool({"-f", batch});
+	EXPECT_EQ(r.status, 0) << r.err;
+	for (size_t i = 0; i < listed.size(); ++i) {
+		struct stat now;
+		ASSERT_EQ(stat(scratch::path(listed[i].first).c_str(), &now), 0);
+		EXPECT_EQ(now.st_ino, before[i].st_ino) << listed[i].first;
+		EXPECT_EQ(now.st_mtim.tv_sec, before[i].st_mtim.tv_sec) << listed[i].first;
+		EXPECT_EQ(now.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << listed[i].first;
+	}
+}
+
+// Two names of one run that lead to one file: refused before any wait, not after 5 s.
+TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
+{
+	const std::vector<file> both = {{"boot-count", "-1"}, {"temp-soc-max", "-1"}};
+	const std::string text = "boot-count=3\ntemp-soc-max=4\n";
+	for (bool hard : {true, false}) {
+		for (const char *dry : {"", "-n"}) {
+			SCOPED_TRACE(std::string(hard ? "hard link" : "symlink") + " " + dry);
+			scratch::put("boot-count", "-1");
+			std::filesystem::remove(scratch::path("temp-soc-max"));
+			if (hard)
+				std::filesystem::create_hard_link(scratch::path("boot-count"),
+								  scratch::path("temp-soc-max"));
+			else
+				std::filesystem::create_symlink("boot-count", scratch::path("temp-soc-max"));
+			scratch::put("batch", text);
+			std::vector<std::string> args = {"-f", batch};
+			if (*dry)
+				args.push_back(dry);
+			const auto t0 = std::chrono::steady_clock::now();
+			result r = tool(args);
+			EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+			EXPECT_EQ(r.out, "");
+			EXPECT_EQ(r.err, "temp-soc-max: same file as boot-count\n");
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(scratch::get("boot-count"), "-1");
+		}
+	}
+}
+
+// Whatever sits in place of a parameter file, nothing waits and nothing is reported as
+// written: a FIFO, a socket and devices, in every way the tool reads and writes.
+TEST_F(Board, FilesThatAreNotRegularNeverHangOrPassForEmpty)
+{
+	struct kind {
+		const char *what;
+		int code; // what every access gives
+	};
+	const kind kinds[] = {{"fifo", -5}, {"socket", -6}, {"/dev/null", -5}, {"/dev/zero", -5},
+			      {"/dev/full", -5}};
+	for (const kind &k : kinds) {
+		SCOPED_TRACE(k.what);
+		const std::string code = std::to_string(k.code);
+		const std::string in_dump = "vswr-max: Error " + code + "\n";
+		const tool_case cases[] = {
+			{"read", {}, {"vswr-max"}, "", "Error " + code + "\n", 1, {}},
+			{"dump", {}, {"--all"}, dump({{"vswr-max", missing}}), in_dump, 1, {}},
+			{"write", {}, {"-w", "5", "vswr-max"}, "", "Error " + code + "\n", 1, {}},
+			{"override", {}, {"--void-warranty", "-w", "5", "vswr-max"}, warns,
+			 "Error " + code + "\n", 1, {}},
+			{"provisioning", {}, {"--void-warranty", "-f", batch}, warns, in_dump, 1, {}},
+			{"check", {}, {"-c", batch}, "", in_dump, 1, {}},
+		};
+		for (const auto &c : cases) {
+			SetUp();
+			for (const auto &f : board({{"vswr-max", missing}}))
+				if (f.bytes)
+					scratch::put(f.name, *f.bytes);
+			scratch::put("batch", "vswr-max=5\n");
+			const std::string p = scratch::path("vswr-max");
+			if (std::string_view(k.what) == "fifo") {
+				ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+			} else if (std::string_view(k.what) == "socket") {
+				sockaddr_un a{};
+				a.sun_family = AF_UNIX;
+				ASSERT_LT(p.size(), sizeof a.sun_path);
+				std::memcpy(a.sun_path, p.c_str(), p.size() + 1);
+				const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+				ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+				close(fd);
+			} else {
+				std::filesystem::create_symlink(k.what, p);
+			}
+			SCOPED_TRACE(c.what);
+			result r = tool(c.args, out::pipe, launcher(), nullptr, none, 10000);
+			EXPECT_EQ(r.out, c.out);
+			EXPECT_EQ(r.err, c.err);
+			EXPECT_EQ(r.status, c.status);
+			struct stat st;
+			EXPECT_EQ(lstat(p.c_str(), &st), 0);
+			EXPECT_EQ(std::string_view(k.what) == "fifo", S_ISFIFO(st.st_mode));
+		}
+	}
+}
+
+// With 0, 1 or 2 closed, the tool behaves as it does with them open, but for what it
+// cannot print; and no byte it prints reaches a parameter file.
+TEST_F(Board, ClosedStandardDescriptorsCostNoValue)
+{
+	// A checker in front of the tool takes descriptors of its own.
+	if (std::getenv("TRELBTS_TOOL_WRAPPER"))
+		GTEST_SKIP() << "the tool runs behind a checker";
+	const tool_case cases[] = {
+		{"refused write", {}, {"-w", "5", "serial-nr"}, "", set, 1, {}},
+		{"refused dry run", {}, {"-n", "-w", "5", "serial-nr"}, "", set, 1, {}},
+		{"write of a missing file", {}, {"-w", "5", "hours-running"}, "", "Error -2\n", 1, {}},
+		{"read error", {}, {"hours-running"}, "", "Error -2\n", 1, {}},
+		{"refused run", {}, {"-f", batch}, "",
+		 "temp-supply-max: Parameter is already set!\nserial-nr: Parameter is already set!\n", 1, {}},
+		{"refused run with a missing file", {}, {"--file=" + batch + "2"}, "",
+		 "hours-running: Error -2\nboot-count: Parameter is already set!\n", 1, {}},
+		{"dry run", {}, {"-n", "-f", batch + "3"}, "Would set temp-pa-max=6\nUnchanged vswr-max=7\n",
+		 "", 0, {}},
+		{"dump with an unreadable value", {}, {"--all"}, dump({{"hours-running", missing}}, false),
+		 "hours-running: Error -2\n", 1, {}},
+	};
+	for (const auto &c : cases) {
+		for (unsigned closed = 1; closed <= 7; ++closed) {
+			SCOPED_TRACE(std::string(c.what) + ", closed mask " + std::to_string(closed));
+			SetUp();
+			std::vector<file> files = board({{"hours-running", missing}});
+			files.push_back({"batch", "temp-supply-max=1\nserial-nr=1\n"});
+			files.push_back({"batch2", "hours-running=1\nboot-count=1\n"});
+			files.push_back({"batch3", "temp-pa-max=6\nvswr-max=7\n"});
+			for (const auto &f : files)
+				if (f.bytes)
+					scratch::put(f.name, *f.bytes);
+			result r = tool(c.args, out::pipe, launcher(), nullptr, closed, 10000);
+			std::string out = c.out, err = c.err;
+			int status = c.status;
+			if (closed & closed_out) {
+				if (status == 0 && !out.empty()) {
+					status = 1;
+					err += std::string("Failed to write standard output: ") +
+					       std::strerror(EBADF) + "\n";
+				}
+				out = "";
+			}
+			if (closed & closed_err)
+				err = "";
+			EXPECT_EQ(r.out, out);
+			EXPECT_EQ(r.err, err);
+			EXPECT_EQ(r.status, status);
+			for (const auto &f : files)
+				EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+		}
+	}
+	// A closed stdin still cannot be read.
+	check({"a provisioning file on a closed stdin", set_files, {"-f", "-"}, "",
+	       std::string("-: ") + std::strerror(EBADF) + "\n", 2, set_files},
+	      out::pipe, nullptr, closed_in);
+}
 
 // The same with the file on stdin, as "-".
 class FileOnStdin : public scratch::Dir, public testing::WithParamInterface<tool_case> {};

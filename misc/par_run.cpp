@@ -1,0 +1,89 @@
+#include "par_run.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "trelbts_par.h"
+
+namespace trelbts {
+namespace {
+
+// The run's slots in catalogue order.
+struct by_number {
+	int at[TRELBTS_PAR_COUNT];
+
+	by_number(const run_slot *slots, std::size_t n)
+	{
+		for (int &i : at)
+			i = -1;
+		for (std::size_t i = 0; i < n; ++i)
+			at[slots[i].par] = static_cast<int>(i);
+	}
+};
+
+// Marks each slot whose file an earlier slot has opened too: locking both would wait for
+// our own lock. True when any was found.
+bool find_same_files(run_slot *slots, std::size_t n)
+{
+	struct stat st[TRELBTS_PAR_COUNT];
+	bool found = false;
+	for (std::size_t i = 0; i < n; ++i) {
+		if (slots[i].rc < 0)
+			continue;
+		if (fstat(slots[i].u.fd.get(), &st[i]) != 0) {
+			slots[i].rc = neg_errno();
+			continue;
+		}
+		for (std::size_t j = 0; j < i; ++j) {
+			if (slots[j].rc == 0 && st[j].st_dev == st[i].st_dev &&
+			    st[j].st_ino == st[i].st_ino) {
+				slots[i].same_as = static_cast<int>(j);
+				found = true;
+				break;
+			}
+		}
+	}
+	return found;
+}
+
+} // namespace
+
+int lock_run(run_slot *slots, std::size_t n, run_kind kind)
+{
+	const by_number order(slots, n);
+	path_buf p[TRELBTS_PAR_COUNT];
+	for (std::size_t i = 0; i < n; ++i)
+		build_path(slots[i].par, p[i]);
+	deadline d;
+	if (kind == run_kind::read) {
+		for (int i : order.at) {
+			if (i < 0)
+				continue;
+			run_slot &s = slots[i];
+			s.rc = open_shared(p[i].text, d, s.u.fd);
+			if (s.rc == 0)
+				s.rc = read_value(s.u.fd.get(), s.u.value);
+		}
+		return 0;
+	}
+	for (std::size_t i = 0; i < n; ++i)
+		slots[i].rc = begin_update(p[i].text, slots[i].u);
+	if (n > 1 && find_same_files(slots, n))
+		return 1;
+	for (int i : order.at)
+		if (i >= 0 && slots[i].rc == 0)
+			slots[i].rc = lock_update(p[i].text, d, slots[i].u);
+	return 0;
+}
+
+int write_slot(run_slot &s, std::int32_t next)
+{
+	if (int rc = write_update(s.u, next); rc < 0)
+		return rc;
+	return sync_written(s.u.fd.get());
+}
+
+int close_slot(run_slot &s) { return close(s.u.fd.release()) != 0 ? neg_errno() : 0; }
+
+} // namespace trelbts
