@@ -97,9 +97,11 @@ options:
     default: trelbts-util
 attributes:
   check_mode:
+    description: Can run in check mode and return what would change.
     support: full
     details: The tool's dry run, under the same locks and checks as the real run.
   diff_mode:
+    description: Returns what changes, or would, in diff mode.
     support: full
     details: C(NAME=VALUE) lines of the parameters in I(values), before and after.
 notes:
@@ -109,7 +111,7 @@ notes:
 seealso:
   - module: trelbts.board.parameters_info
 author:
-  - Seed 49d61c0b maintainers
+  - Seed 49d61c0b maintainers (!UNKNOWN)
 '''
 
 EXAMPLES = r'''

@@ -23,13 +23,15 @@ options:
     default: trelbts-util
 attributes:
   check_mode:
+    description: Runs the same in check mode; it only reads.
     support: full
   diff_mode:
+    description: Returns no diff; it changes nothing.
     support: none
 seealso:
   - module: trelbts.board.parameters
 author:
-  - Seed 49d61c0b maintainers
+  - Seed 49d61c0b maintainers (!UNKNOWN)
 '''
 
 EXAMPLES = r'''
