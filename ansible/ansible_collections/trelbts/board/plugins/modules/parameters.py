@@ -162,7 +162,7 @@ problems:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
     MASK, NAMES, SECRET, ToolFailure, diff, provisioning, provisioning_text, verify)
-from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool
+from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
 def masked_invocation(module):
@@ -191,18 +191,18 @@ def main():
         module.exit_json(**result)
 
     values = module.params['values']
-    text, order = provisioning_text(values)
-    if not order:
-        leave(changed=False, written=[], unchanged=[])
-    tool = find_tool(module)
     try:
-        rc, out, err = module.run_command([tool, '--check', '-'], data=text, binary_data=True)
+        text, order = provisioning_text(values)
+        if not order:
+            leave(changed=False, written=[], unchanged=[])
+        tool = find_tool(module)
+        rc, out, err = run(module, [tool, '--check', '-'], text)
         current, differs = verify(tool, values, order, rc, out, err)
         result = dict(changed=False, written=[], unchanged=list(order))
         if differs:
             args = [tool] + (['--void-warranty'] if module.params['void_warranty'] else [])
             args += ['-n'] if module.check_mode else []
-            rc, out, err = module.run_command(args + ['--file', '-'], data=text, binary_data=True)
+            rc, out, err = run(module, args + ['--file', '-'], text)
             written, unchanged = provisioning(tool, order, rc, out, err, module.check_mode)
             result = dict(changed=bool(written), written=written, unchanged=unchanged)
     except ToolFailure as e:

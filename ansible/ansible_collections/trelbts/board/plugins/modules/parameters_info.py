@@ -66,7 +66,7 @@ unreadable:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
     ToolFailure, inventory)
-from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool
+from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
 def main():
@@ -74,9 +74,9 @@ def main():
         argument_spec=dict(tool=dict(type='str', default='trelbts-util')),
         supports_check_mode=True,
     )
-    tool = find_tool(module)
-    rc, out, err = module.run_command([tool, '--all'])
     try:
+        tool = find_tool(module)
+        rc, out, err = run(module, [tool, '--all'])
         parameters, unreadable = inventory(tool, rc, out, err)
     except ToolFailure as e:
         module.fail_json(msg=e.msg, **e.result)
