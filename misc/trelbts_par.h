@@ -100,7 +100,10 @@ TRELBTS_API int trelbts_par_set_buf(unsigned int par, const void *buf, size_t le
 /* Opens the parameter's file with fopen's mode, building the path as a talloc child of ctx that
  * is freed before return. A failed open writes "Failed to open <path> due to '<strerror>'
  * error" to stderr and returns NULL with the open's errno kept; an unknown number, or a failed
- * allocation (errno ENOMEM), returns NULL silently. The returned stream belongs to the caller,
+ * allocation (errno ENOMEM), returns NULL silently. The open never blocks: a FIFO never waits
+ * for a peer ("w" or "a" on one that nobody reads fails with ENXIO), and the flag is cleared
+ * on the returned stream. A caller that closes fd 2 must not call this function: its message
+ * would land in whatever file got descriptor 2. The returned stream belongs to the caller,
  * who fcloses it. It is a plain stream: no lock is taken, and a mode such as "w" truncates at
  * once. To join the locking, open with "r" or "r+" (or "a", which creates without
  * truncating), flock(fileno(f), LOCK_SH or LOCK_EX), and truncate only once the lock is held. */

@@ -265,9 +265,16 @@ int write_run(const planned_write *w, std::size_t n, const options &o, voice v)
 	finish(write_run(&w, 1, o, voice::single));
 }
 
+// What was read is printed without the locks: a stdout that blocks holds up no writer.
+void release_locks(run_slot *slots, std::size_t n)
+{
+	for (std::size_t i = 0; i < n; ++i)
+		slots[i].u.fd.reset();
+}
+
 // The inventory: every parameter that -h lists, in that order, as one moment of the board;
-// a failed one does not stop it.
-[[noreturn]] void dump_all()
+// a failed one does not stop it. Returns the exit status, the locks released.
+int dump_all()
 {
 	run_slot slots[TRELBTS_PAR_COUNT];
 	std::size_t n = 0;
@@ -275,6 +282,7 @@ int write_run(const planned_write *w, std::size_t n, const options &o, voice v)
 		if (trelbts_par_is_int(p->value))
 			slots[n++].par = p->value;
 	lock_run(slots, n, run_kind::read);
+	release_locks(slots, n);
 	int st = status_ok;
 	for (std::size_t i = 0; i < n; ++i) {
 		if (slots[i].rc < 0) {
@@ -284,7 +292,7 @@ int write_run(const planned_write *w, std::size_t n, const options &o, voice v)
 		}
 		std::printf("%s=%d\n", name_of(slots[i].par), static_cast<int>(slots[i].u.value));
 	}
-	finish(st);
+	return st;
 }
 
 // --all, --file and --check stand for the whole store: a name with them is a mistake.
@@ -295,8 +303,8 @@ void no_name_with(const char *option, int argc)
 }
 
 // Reads and checks the whole provisioning file (stdin for "-"), reporting each problem of
-// its text; a file that is not all sound ends the run.
-void read_file(const char *file, provision::entries &batch)
+// its text. status_ok when batch holds the whole file, else the run's status.
+int read_file(const char *file, provision::entries &batch)
 {
 	file_ptr owned;
 	std::FILE *f = stdin;
@@ -304,38 +312,41 @@ void read_file(const char *file, provision::entries &batch)
 		owned.reset(std::fopen(file, "r"));
 		if (!owned) {
 			std::fprintf(stderr, "%s: %s\n", file, std::strerror(errno));
-			finish(status_usage);
+			return status_usage;
 		}
 		f = owned.get();
 	}
 	const int rc = provision::read(f, batch, print_problem, const_cast<char *>(file));
 	if (rc < 0) {
 		std::fprintf(stderr, "%s: %s\n", file, std::strerror(-rc));
-		finish(status_usage);
+		return status_usage;
 	}
-	if (rc > 0)
-		finish(status_usage);
+	return rc > 0 ? status_usage : status_ok;
 }
 
-[[noreturn]] void provision_board(const options &o)
+int provision_board(const options &o)
 {
 	provision::entries batch;
-	read_file(o.file_arg, batch);
+	if (int st = read_file(o.file_arg, batch); st != status_ok)
+		return st;
 	planned_write w[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)
 		w[i] = {batch.at[i].par, batch.at[i].value};
-	finish(write_run(w, batch.count, o, voice::named));
+	return write_run(w, batch.count, o, voice::named);
 }
 
 // Verifies the board against a provisioning file, as one moment of it, writing nothing.
-[[noreturn]] void check_board(const options &o)
+// Returns the exit status, the locks released.
+int check_board(const options &o)
 {
 	provision::entries batch;
-	read_file(o.file_arg, batch);
+	if (int st = read_file(o.file_arg, batch); st != status_ok)
+		return st;
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)
 		slots[i].par = batch.at[i].par;
 	lock_run(slots, batch.count, run_kind::read);
+	release_locks(slots, batch.count);
 	int st = status_ok;
 	for (std::size_t i = 0; i < batch.count; ++i) {
 		const run_slot &s = slots[i];
@@ -349,7 +360,7 @@ void read_file(const char *file, provision::entries &batch)
 			st = status_failed;
 		}
 	}
-	finish(st);
+	return st;
 }
 
 // Closed standard descriptors get /dev/null before any parameter file is opened, so that
@@ -437,13 +448,13 @@ int main(int argc, char **argv)
 	switch (o.action) {
 	case act_all:
 		no_name_with("--all", argc);
-		dump_all();
+		finish(dump_all());
 	case act_file:
 		no_name_with("--file", argc);
-		provision_board(o);
+		finish(provision_board(o));
 	case act_check:
 		no_name_with("--check", argc);
-		check_board(o);
+		finish(check_board(o));
 	case act_read:
 	case act_write:
 		break;

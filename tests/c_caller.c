@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <talloc.h>
+#include <unistd.h>
 
 #include <trelbts_par.h>
 
@@ -23,6 +24,41 @@ static int only_over_minus_one(const int32_t *cur, void *arg)
 			failures++;                                          \
 		}                                                            \
 	} while (0)
+
+/* A FIFO in place of each parameter that the readers below take: none of them may wait
+ * for a peer. A hang ends the program by its alarm. */
+static void readers_on_fifos(const char *dir, void *ctx)
+{
+	static const unsigned int pars[] = {TRELBTS_PAR_VSWR_MAX, TRELBTS_PAR_KEY, TRELBTS_PAR_GPS_FIX};
+	char path[4096];
+	char buf[8];
+	int32_t v = 7;
+	long fix = 7;
+	size_t i;
+	FILE *f;
+
+	for (i = 0; i < sizeof pars / sizeof pars[0]; i++) {
+		snprintf(path, sizeof path, "%s/%s", dir, get_value_string(trelbts_par_names, pars[i]));
+		unlink(path);
+		CHECK(mkfifo(path, 0666) == 0);
+	}
+	alarm(20);
+	CHECK(trelbts_par_get_int(TRELBTS_PAR_VSWR_MAX, &v) == -EIO && v == 7);
+	CHECK(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf) == -EIO);
+	CHECK(trelbts_par_get_gps_fix(ctx, &fix) == -EIO && fix == 7);
+	f = trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "r");
+	CHECK(f != NULL);
+	if (f)
+		fclose(f);
+	/* Nobody reads it: a set fails at once instead of waiting for a reader. */
+	CHECK(trelbts_par_set_int(TRELBTS_PAR_VSWR_MAX, 1) == -ENXIO);
+	CHECK(trelbts_par_set_gps_fix(ctx, 1) == -ENXIO);
+	alarm(0);
+	for (i = 0; i < sizeof pars / sizeof pars[0]; i++) {
+		snprintf(path, sizeof path, "%s/%s", dir, get_value_string(trelbts_par_names, pars[i]));
+		unlink(path);
+	}
+}
 
 /* argv[1], when given, is the parameter directory, made here if it is missing. */
 int main(int argc, char **argv)
@@ -65,6 +101,8 @@ int main(int argc, char **argv)
 	CHECK(f != NULL && fgets(buf, sizeof buf, f) && strcmp(buf, "-300") == 0);
 	if (f)
 		fclose(f);
+	if (argc > 1)
+		readers_on_fifos(argv[1], ctx);
 	CHECK(talloc_total_blocks(ctx) == 1);
 	talloc_free(ctx);
 

@@ -48,6 +48,23 @@ struct scenario {
 	std::string recovered_out = {};
 };
 
+// The path the store opens: strace matches a path as the call gives it.
+std::string rel_path(const std::string &name) { return TRELBTS_TEST_PAR_DIR "/" + name; }
+
+// What strace says of a relative path it was given, on the traced program's stderr.
+result without_strace_notes(result r)
+{
+	const std::string note = ": Requested path \"";
+	for (size_t at; (at = r.err.find(note)) != std::string::npos;) {
+		const size_t from = r.err.rfind('\n', at);
+		const size_t to = r.err.find('\n', at);
+		r.err.erase(from == std::string::npos ? 0 : from + 1,
+			    (to == std::string::npos ? r.err.size() : to + 1) -
+				    (from == std::string::npos ? 0 : from + 1));
+	}
+	return r;
+}
+
 const std::string set_line = "Success setting serial-nr=42\n";
 const std::string notice = "Will void warranty on write.\n";
 // Large enough that no buffer of the store's would take it in one piece.
@@ -165,7 +182,7 @@ expectation expect(const scenario &s, const fault &f, int e)
 		// A failed open of the GPS fix is also reported on stderr.
 		if (s.name == std::string("gps-fix") && f.effect == outcome::fails &&
 		    f.syscall == std::string("openat"))
-			x.r.err = "Failed to open " + scratch::path(s.name).string() + " due to '" +
+			x.r.err = "Failed to open " + rel_path(s.name) + " due to '" +
 				  std::strerror(e) + "' error\n";
 	}
 	return x;
@@ -229,11 +246,11 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 					scratch::put(s.name, *s.before);
 				const std::string log = testing::TempDir() + "fault." + std::to_string(getpid());
 				std::vector<std::string> words = {
-					TRELBTS_STRACE, "-f", "-o", log, "-P", scratch::path(s.name).string(),
+					TRELBTS_STRACE, "-f", "-o", log, "-P", rel_path(s.name),
 					"-e", "inject=" + std::string(f.syscall) + ":error=" + strerrorname_np(e) +
 						":when=" + f.when,
 					"--"};
-				result r = run_scenario(s, words);
+				result r = without_strace_notes(run_scenario(s, words));
 				const std::string trace = scratch::read_file(log).value_or("");
 				std::remove(log.c_str());
 				ASSERT_NE(trace.find("(INJECTED)"), std::string::npos)
@@ -264,18 +281,53 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
 	for (int e : {ENOSPC, EIO}) {
 		SCOPED_TRACE(strerrorname_np(e));
-		result r = tool({"-f", script}, out::pipe,
-				{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
-				 scratch::path("boot-count").string(), "-e",
-				 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1", "--"});
+		result r = without_strace_notes(tool({"-f", script}, out::pipe,
+				{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P", rel_path("boot-count"), "-e",
+				 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1", "--"}));
 		EXPECT_EQ(r.out, "Success setting serial-nr=5\n");
 		EXPECT_EQ(r.err, "boot-count: Error " + std::to_string(-e) + "\n");
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(scratch::get("serial-nr"), "5");
 		EXPECT_EQ(scratch::get("boot-count"), "-1");
 		EXPECT_EQ(scratch::get("temp-soc-max"), "-1");
-		scratch::put("serial-nr", "-1");
+
+		// Run again, it completes: what was stored is left as it is.
+		r = tool({"-f", script});
+		EXPECT_EQ(r.out, "Unchanged serial-nr=5\nSuccess setting boot-count=0\n"
+				 "Success setting temp-soc-max=90\n");
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(scratch::get("boot-count"), "0");
+		EXPECT_EQ(scratch::get("temp-soc-max"), "90");
+		for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+			scratch::put(name, "-1");
 	}
+	std::remove(script.c_str());
+}
+
+// Each line of a run is out once it is true: a run held up in its third write has
+// reported the first two already, though its stdout is a file.
+TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script =
+		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
+	const std::string two = "Success setting serial-nr=5\nSuccess setting boot-count=0\n";
+	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
+					  rel_path("temp-soc-max"), "-e",
+					  "inject=pwrite64:delay_enter=3000000:when=1", "--",
+					  TRELBTS_TOOL, "-f", script};
+	started s = start(words, nullptr);
+	std::string seen;
+	for (int i = 0; i < 250 && seen != two; ++i) {
+		usleep(10000);
+		seen = scratch::read_file(s.out_path).value_or("");
+	}
+	EXPECT_EQ(seen, two);
+	result r = without_strace_notes(wait(s, 20000));
+	EXPECT_EQ(r.out, two + "Success setting temp-soc-max=90\n");
+	EXPECT_EQ(r.status, 0);
 	std::remove(script.c_str());
 }
 

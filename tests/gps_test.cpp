@@ -33,7 +33,7 @@ protected:
 
 std::string open_failure(const char *err)
 {
-	return "Failed to open " + scratch::path("gps-fix").string() + " due to '" + err + "' error\n";
+	return std::string("Failed to open " TRELBTS_TEST_PAR_DIR "/gps-fix due to '") + err + "' error\n";
 }
 
 TEST_F(Talloc, PathOfAnUnknownNumberIsNullAndSilent)

@@ -1,4 +1,7 @@
-// The scratch parameter directory that the suite's own store and tool are built with.
+// The scratch parameter directory that the suite's own store and tool are built with: a
+// relative one, so that each test program, which enters a working directory of its own
+// before any test runs, has a store of its own, and the suite runs in parallel. What the
+// program starts (the tool, store_op, copies of itself) works in the same directory.
 #pragma once
 
 #include <cerrno>
@@ -17,7 +20,47 @@ namespace scratch {
 
 namespace fs = std::filesystem;
 
-inline const fs::path dir = TRELBTS_TEST_PAR_DIR;
+// Enters the program's own working directory, made under TRELBTS_TEST_WORK_ROOT and
+// removed at exit by the process that made it; a copy of the program started by a test
+// enters its parent's.
+inline fs::path enter_own_dir()
+{
+	static constexpr char inherited[] = "TRELBTS_TEST_WORKDIR";
+	struct remover {
+		std::string path;
+		pid_t owner = getpid();
+		~remover()
+		{
+			std::error_code ec;
+			if (getpid() == owner && !path.empty()) {
+				fs::current_path(fs::path(path).parent_path(), ec);
+				fs::remove_all(path, ec);
+			}
+		}
+	};
+	static remover made;
+	std::string work;
+	if (const char *w = std::getenv(inherited)) {
+		work = w;
+	} else {
+		std::error_code ec;
+		fs::create_directories(TRELBTS_TEST_WORK_ROOT, ec);
+		work = std::string(TRELBTS_TEST_WORK_ROOT) + "/XXXXXX";
+		if (!mkdtemp(work.data())) {
+			std::perror(work.c_str());
+			std::exit(1);
+		}
+		made.path = work;
+		setenv(inherited, work.c_str(), 1);
+	}
+	if (chdir(work.c_str()) != 0) {
+		std::perror(work.c_str());
+		std::exit(1);
+	}
+	return fs::path(work) / TRELBTS_TEST_PAR_DIR;
+}
+
+inline const fs::path dir = enter_own_dir();
 
 inline fs::path path(std::string_view name) { return dir / std::string(name); }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -162,17 +163,21 @@ TEST_F(Dir, GetThroughSymlinksThatLeadNowhere)
 
 // The permission cases run store_op as an unprivileged user (root passes every permission
 // check), who may not be able to enter the build tree (a checkout under /root): they have a
-// store of their own, built over a directory under /tmp that everyone can reach.
+// store of their own, which they run in a directory under /tmp that everyone can reach.
 class OpenDir : public testing::Test {
 protected:
-	const std::filesystem::path dir = TRELBTS_TEST_OPEN_DIR;
+	std::filesystem::path base, dir;
 	void SetUp() override
 	{
-		std::filesystem::remove_all(dir);
+		std::string t = "/tmp/trelbts-open-XXXXXX";
+		ASSERT_NE(mkdtemp(t.data()), nullptr);
+		base = t;
+		dir = base / TRELBTS_TEST_OPEN_DIR;
 		std::filesystem::create_directory(dir);
+		chmod(base.c_str(), 0755);
 		chmod(dir.c_str(), 0755);
 	}
-	void TearDown() override { std::filesystem::remove_all(dir); }
+	void TearDown() override { std::filesystem::remove_all(base); }
 	void put(const char *name, const char *bytes, mode_t mode)
 	{
 		const auto p = dir / name;
@@ -188,7 +193,7 @@ protected:
 // What store_op printed as that user. A new program, not a forked copy of this one, so
 // that a checker such as memcheck does not take this process's memory for the child's
 // leaks; a copy under /tmp, which the user (and an emulator running as it) can read.
-std::string as_nobody(std::vector<std::string> args)
+std::string as_nobody(const std::filesystem::path &cwd, std::vector<std::string> args)
 {
 	const std::string prog = testing::TempDir() + "store_op." + std::to_string(getpid());
 	std::filesystem::copy_file(TRELBTS_STORE_OP_OPEN, prog,
@@ -197,6 +202,9 @@ std::string as_nobody(std::vector<std::string> args)
 	std::vector<std::string> words;
 	if (geteuid() == 0)
 		words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+	for (const char *w : {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\""})
+		words.push_back(w);
+	words.push_back(cwd.string());
 	for (auto &w : run::launcher())
 		words.push_back(w);
 	words.push_back(prog);
@@ -212,18 +220,18 @@ TEST_F(OpenDir, FilesWithoutPermissionGiveTheOpenError)
 	put("hours-running", "5", 0644);
 	put("serial-nr", "42", 0);
 	put("key", "abc", 0444);
-	EXPECT_EQ(as_nobody({"get-int", "hours-running"}), "0 5\n") << "the user reaches the files";
-	EXPECT_EQ(as_nobody({"get-int", "serial-nr"}), "-13\n");
-	EXPECT_EQ(as_nobody({"set-int", "key", "1"}), "-13\n");
-	EXPECT_EQ(as_nobody({"set-buf", "key", "x"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"get-int", "hours-running"}), "0 5\n") << "the user reaches the files";
+	EXPECT_EQ(as_nobody(base, {"get-int", "serial-nr"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"set-int", "key", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"set-buf", "key", "x"}), "-13\n");
 	EXPECT_EQ(get("key"), "abc");
 	// A conditional write that may not write still judges what it reads.
 	put("boot-count", "7", 0444);
 	put("vswr-max", "-1", 0444);
-	EXPECT_EQ(as_nobody({"set-erased", "boot-count", "1"}), "1\n");
-	EXPECT_EQ(as_nobody({"set-erased", "vswr-max", "1"}), "-13\n");
-	EXPECT_EQ(as_nobody({"set-erased", "serial-nr", "1"}), "-13\n");
-	EXPECT_EQ(as_nobody({"add-int", "boot-count", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"set-erased", "boot-count", "1"}), "1\n");
+	EXPECT_EQ(as_nobody(base, {"set-erased", "vswr-max", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"set-erased", "serial-nr", "1"}), "-13\n");
+	EXPECT_EQ(as_nobody(base, {"add-int", "boot-count", "1"}), "-13\n");
 	EXPECT_EQ(get("boot-count"), "7");
 	EXPECT_EQ(get("vswr-max"), "-1");
 }
@@ -360,6 +368,15 @@ TEST_F(Dir, SetIntIfWritesOnlyWhatItsTestAllows)
 		EXPECT_EQ(j.shown, c.shown);
 		EXPECT_EQ(scratch::get("serial-nr"), c.after);
 	}
+	// Only a regular file is left empty by a failed write: a device that reads nothing
+	// holds no number, and the updates never take it for an empty file.
+	std::filesystem::remove(scratch::path("serial-nr"));
+	std::filesystem::create_symlink("/dev/null", scratch::path("serial-nr"));
+	judge dev{1, false, std::nullopt};
+	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 42, ask, &dev), -EIO);
+	EXPECT_FALSE(dev.asked);
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_SERIAL_NR, 1, nullptr), -EIO);
+
 	judge j{1, false, std::nullopt};
 	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_COUNT, 1, ask, &j), -ENODEV);
 	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_SERIAL_NR, 1, nullptr, nullptr), -EINVAL);

@@ -609,8 +609,7 @@ const tool_case quiet_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Quiet, Tool, testing::ValuesIn(quiet_cases), case_name);
 
 // -V: the version and the directory built in, reading and writing nothing.
-const std::string version = "trelbts-util " TRELBTS_VERSION "\nparameter directory: " +
-			    scratch::dir.string() + "\n";
+const std::string version = "trelbts-util " TRELBTS_VERSION "\nparameter directory: " TRELBTS_TEST_PAR_DIR "\n";
 const tool_case version_cases[] = {
 	{"version", {}, {"-V"}, version, "", 0, {}},
 	{"long version", {}, {"--version"}, version, "", 0, {}},
