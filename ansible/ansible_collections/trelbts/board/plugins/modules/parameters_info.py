@@ -11,7 +11,8 @@ version_added: 1.0.0
 description:
   - Runs C(trelbts-util --all) once on the managed board and returns every parameter it
     prints as data, and the error code of each one it could not read.
-  - Each parameter is read on its own, under its own lock, as the tool reads it.
+  - The values are one moment of the board, as the tool reads a dump (their shared
+    locks are held together until every one is read).
   - Reads only; never reports C(changed). C(gps-fix) and C(key) are not read.
   - A board where some values cannot be read is not a failure, as long as at least one
     value was read; the others are under C(unreadable).
