@@ -55,33 +55,98 @@ long deadline::left_ns(long max_ns)
 
 bool deadline::passed() { return left_ns(1) == 0; }
 
+namespace {
+// The "writer waiting" mark: an open-file-description lock on byte 0 of the file, which
+// Linux keeps apart from flock(2), so the data lock and flock(1) stay as they were.
+struct flock mark_range(short type)
+{
+	struct flock l{};
+	l.l_type = type;
+	l.l_whence = SEEK_SET;
+	l.l_len = 1;
+	return l;
+}
+
+enum class mark { none, held, never };
+
+// A writer that readers keep out holds new readers back. Another writer's mark does that
+// already (try again later); a read-only descriptor or a file system without OFD locks
+// means going without, as before.
+mark take_mark(int fd)
+{
+	struct flock l = mark_range(F_WRLCK);
+	if (fcntl(fd, F_OFD_SETLK, &l) == 0)
+		return mark::held;
+	return errno == EAGAIN || errno == EACCES || errno == EINTR ? mark::none : mark::never;
+}
+
+// True when the lock is held shared (or has just come free): readers, not a writer, keep
+// us out. Behind a writer, new readers wait at flock anyway, and a mark would hand the
+// gate on from writer to writer and keep readers out for as long as writers overlap.
+bool readers_hold(int fd)
+{
+	if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+		return false;
+	flock(fd, LOCK_UN);
+	return true;
+}
+
+void drop_mark(int fd)
+{
+	struct flock l = mark_range(F_UNLCK);
+	fcntl(fd, F_OFD_SETLK, &l);
+}
+
+// The readers' gate: closed while a writer's mark is on the file. A reader never takes the
+// mark (readers in turn would starve the writer on it), and an error never closes it.
+bool writer_waiting(int fd)
+{
+	struct flock l = mark_range(F_RDLCK);
+	return fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+} // namespace
+
 int lock_fd(int fd, int op, deadline &d)
 {
-	// flock(2) cannot time out, so the wait polls, backing off from 0.5 ms to 20 ms: a
-	// holder's release is seen soon, and nothing touches the caller's signals or timers.
+	// flock(2) grants a shared lock while an exclusive one is wanted, so overlapping
+	// readers would starve a writer: a writer that readers keep out marks the file, and new
+	// readers wait at the gate until it has had its turn. flock(2) cannot time out, so the waits poll,
+	// backing off from 0.5 ms to 20 ms: a holder's release is seen soon, and nothing
+	// touches the caller's signals or timers.
+	const bool reader = (op & LOCK_SH) != 0;
+	mark m = mark::none;
 	long pause_ns = 500000;
+	int rc;
 	for (;;) {
-		if (flock(fd, op | LOCK_NB) == 0)
-			return 0;
-		switch (errno) {
-		case EINTR:
-			continue;
-		case ENOLCK:
-		case EOPNOTSUPP:
-			return 0; // no locks on this file system: unserialised, as ever
-		case EWOULDBLOCK:
+		if (reader && writer_waiting(fd)) {
+			// wait for the writer's turn
+		} else if (flock(fd, op | LOCK_NB) == 0) {
+			rc = 0;
 			break;
-		default:
-			return neg_errno();
+		} else if (errno == EINTR) {
+			continue;
+		} else if (errno == ENOLCK || errno == EOPNOTSUPP) {
+			rc = 0; // no locks on this file system: unserialised, as ever
+			break;
+		} else if (errno != EWOULDBLOCK) {
+			rc = neg_errno();
+			break;
+		} else if (!reader && m == mark::none && readers_hold(fd)) {
+			m = take_mark(fd);
 		}
 		const long left = d.left_ns(pause_ns);
-		if (left == 0)
-			return -EAGAIN;
+		if (left == 0) {
+			rc = -EAGAIN;
+			break;
+		}
 		timespec pause{0, left};
 		nanosleep(&pause, nullptr); // a signal cuts it short: try again
 		if (pause_ns < 20000000L)
 			pause_ns *= 2;
 	}
+	if (m == mark::held)
+		drop_mark(fd); // held, or given up: readers go on
+	return rc;
 }
 
 int lock_current(int fd, const char *path, deadline &d)
@@ -208,10 +273,15 @@ template int read_value<long>(int, long &);
 
 int truncate_file(int fd)
 {
-	// EINVAL: not a regular file (a device), which holds nothing to cut.
-	if (ftruncate(fd, 0) != 0 && errno != EINVAL)
-		return neg_errno();
-	return 0;
+	if (ftruncate(fd, 0) == 0)
+		return 0;
+	const int rc = neg_errno();
+	// EINVAL from a device or a FIFO, which holds nothing to cut; from a regular file it
+	// means the descriptor cannot write, and that is a failure.
+	struct stat st;
+	if (rc == -EINVAL && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode))
+		return 0;
+	return rc;
 }
 
 int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)

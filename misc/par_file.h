@@ -4,9 +4,15 @@
 //   - a reader holds the shared lock while it reads;
 //   - a writer opens without truncating, takes the exclusive lock, makes sure the path
 //     still names the file it locked, and only then truncates and writes;
-//   - nobody waits for a lock longer than lock_wait_ms: a reader then reads without it,
-//     a writer gives up with -EAGAIN having changed nothing;
-//   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without.
+//   - a writer that finds the lock held shared marks the file (an OFD lock on byte 0,
+//     apart from flock) until it holds the lock or gives up; a new reader waits while the
+//     mark is there, so that overlapping readers cannot starve a writer (flock(2) itself
+//     would grant them the shared lock). Readers only look at the mark, never take it; a
+//     writer behind another writer takes no mark, so readers get their turn between them;
+//   - nobody waits longer than lock_wait_ms, for the mark and the lock together: a reader
+//     then reads without the lock, a writer gives up with -EAGAIN having changed nothing;
+//   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
+//     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +78,10 @@ private:
 	timespec at_{};
 };
 
-// Takes flock(op) on fd by the deadline, resuming after signals. 0 when locked or when
-// the file system has no locks; -EAGAIN when the deadline passed; other errors as -errno.
+// Takes flock(op) on fd by the deadline, resuming after signals; LOCK_SH first waits while
+// a writer's mark is on the file, LOCK_EX marks it while readers keep it out. 0 when
+// locked or when the file system has no locks; -EAGAIN when the deadline passed; other
+// errors as -errno.
 int lock_fd(int fd, int op, deadline &d);
 
 // Takes the exclusive lock on fd, opened from path, by the deadline. 0 when path still
@@ -109,7 +117,7 @@ int read_value(int fd, T &out);
 // Reads up to len bytes from offset 0 in one read; the count, or -EIO.
 long read_snapshot(int fd, void *buf, std::size_t len);
 
-// Cuts the file to nothing; a device, which cannot be cut, holds nothing to cut.
+// Cuts the file to nothing; a device or a FIFO, which cannot be cut, holds nothing to cut.
 int truncate_file(int fd);
 
 // Writes len bytes of buf from offset 0 until all are written. written counts the bytes

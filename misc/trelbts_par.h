@@ -42,11 +42,16 @@ enum trelbts_par {
  * Locking: every access takes flock(2) on the parameter's file itself, so a shell script joins
  * in with flock(1) on the same path. Readers hold the shared lock while they read; a writer
  * opens the file without truncating it, takes the exclusive lock, opens the path again if the
- * file was removed or replaced meanwhile, and only then truncates and writes. A lock is waited
- * for up to 5 seconds, resuming after signals: a reader then reads without it, a writer fails
- * with -EAGAIN having changed nothing. On a file system without locks (ENOLCK, EOPNOTSUPP)
- * everyone goes on without them. A plain write that fails after its truncation leaves the file
- * short or empty; trelbts_par_set_int_if and trelbts_par_add_int put the old value back.
+ * file was removed or replaced meanwhile, and only then truncates and writes. A writer that
+ * finds the lock held shared marks the file with an open-file-description lock (fcntl
+ * F_OFD_SETLK, F_WRLCK) on byte 0 until it gets the lock; a reader that comes after it waits
+ * while the mark is there (F_OFD_GETLK), so readers that overlap cannot keep a writer out. A
+ * writer behind another writer marks nothing, so readers get a turn between writers. A reader
+ * and a writer wait up to 5 seconds in all, resuming after signals: a reader then reads
+ * without the lock, a writer fails with -EAGAIN having changed nothing. On a file system
+ * without locks (ENOLCK, EOPNOTSUPP) everyone goes on without them; without OFD locks, writers
+ * go without the mark. A plain write that fails after its truncation leaves the file short or
+ * empty; trelbts_par_set_int_if and trelbts_par_add_int put the old value back.
  * trelbts_par_get_path takes no lock (see there).
  */
 

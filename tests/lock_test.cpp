@@ -22,16 +22,34 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace run;
 
-// A lock on a parameter file, held by this process.
+// The writers' mark, byte 0 of the file under an open-file-description lock.
+struct flock mark_range(short type)
+{
+	struct flock l{};
+	l.l_type = type;
+	l.l_whence = SEEK_SET;
+	l.l_len = 1;
+	return l;
+}
+
+// A lock on a parameter file, held by this process (none for op 0).
 class holder {
 public:
 	explicit holder(const char *name, int op = LOCK_EX)
 		: fd_(open(scratch::path(name).c_str(), O_RDWR | O_CLOEXEC))
 	{
 		EXPECT_GE(fd_, 0) << name;
-		EXPECT_EQ(flock(fd_, op), 0);
+		if (op) {
+			EXPECT_EQ(flock(fd_, op), 0);
+		}
 	}
 	~holder() { release(); }
+	// What a writer that waits for the lock does.
+	void mark()
+	{
+		struct flock l = mark_range(F_WRLCK);
+		ASSERT_EQ(fcntl(fd_, F_OFD_SETLK, &l), 0);
+	}
 	// What a writer does under its lock.
 	void replace(const std::string &bytes)
 	{
@@ -62,6 +80,14 @@ started start_store(const std::vector<std::string> &args)
 	return start_program(TRELBTS_STORE_OP, args);
 }
 
+// True while the child has not ended; it is left to be waited for.
+bool running(const started &s)
+{
+	siginfo_t si{};
+	return waitid(P_PID, static_cast<id_t>(s.pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+	       si.si_pid == 0;
+}
+
 // True once the child has the file open: from then on it waits for our lock.
 bool has_open(pid_t pid, const fs::path &file)
 {
@@ -78,12 +104,37 @@ void wait_until_waiting(const started &s, const char *name)
 {
 	const auto end = std::chrono::steady_clock::now() + 30s;
 	while (!has_open(s.pid, scratch::path(name))) {
+		ASSERT_TRUE(running(s)) << "the child ended before it waited for " << name;
 		ASSERT_LT(std::chrono::steady_clock::now(), end) << "the child never opened " << name;
 		std::this_thread::sleep_for(1ms);
 	}
 	// Give it time to try the lock, and fail to get it, a few times.
 	std::this_thread::sleep_for(50ms);
 }
+
+// True while a writer's mark is on the file, as a store reader sees it.
+bool marked(const char *name)
+{
+	const int fd = open(scratch::path(name).c_str(), O_RDONLY | O_CLOEXEC);
+	struct flock l = mark_range(F_RDLCK);
+	const int rc = fcntl(fd, F_OFD_GETLK, &l);
+	EXPECT_EQ(rc, 0) << name;
+	close(fd);
+	return rc == 0 && l.l_type != F_UNLCK;
+}
+
+void wait_until_marked(const started &writer, const char *name)
+{
+	const auto end = std::chrono::steady_clock::now() + 30s;
+	while (!marked(name)) {
+		ASSERT_TRUE(running(writer)) << "the writer ended without marking " << name;
+		ASSERT_LT(std::chrono::steady_clock::now(), end) << "no writer ever marked " << name;
+		std::this_thread::sleep_for(1ms);
+	}
+}
+
+// The child's stdout so far.
+std::string out_so_far(const started &s) { return scratch::read_file(s.out_path).value_or(""); }
 
 const std::string notice = "Will void warranty on write.\n";
 
@@ -96,6 +147,7 @@ TEST_F(Lock, AWaitingWriterLeavesTheFileAsItWasEvenWhenKilled)
 	started w = start_tool({"--void-warranty", "-w", "5", "serial-nr"});
 	wait_until_waiting(w, "serial-nr");
 	EXPECT_EQ(scratch::get("serial-nr"), "1234");
+	EXPECT_FALSE(marked("serial-nr")) << "behind a writer, new readers wait at flock anyway";
 	kill(w.pid, SIGKILL);
 	EXPECT_EQ(wait(w).status, 128 + SIGKILL);
 	EXPECT_EQ(scratch::get("serial-nr"), "1234");
@@ -132,6 +184,25 @@ TEST_F(Lock, AReaderWaitsForTheHoldersNewValue)
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(wait(r2).out, "0 9\n");
+}
+
+// The test reads as a store reader would; a writer comes, then a second reader, which
+// would share the lock at once if nothing held it back.
+TEST_F(Lock, AWaitingWriterGoesBeforeTheReadersThatComeAfterIt)
+{
+	scratch::put("serial-nr", "1");
+	holder first("serial-nr", LOCK_SH);
+	started w = start_store({"set-int", "serial-nr", "2"});
+	wait_until_marked(w, "serial-nr");
+	started second = start_store({"get-int", "serial-nr"});
+	wait_until_waiting(second, "serial-nr");
+	EXPECT_TRUE(running(second)) << out_so_far(second);
+	EXPECT_TRUE(running(w));
+	EXPECT_EQ(scratch::get("serial-nr"), "1");
+	first.release();
+	EXPECT_EQ(wait(w).out, "0\n");
+	EXPECT_EQ(wait(second).out, "0 2\n");
+	EXPECT_FALSE(marked("serial-nr"));
 }
 
 TEST_F(Lock, OfTwoGuardedWritersExactlyOneWrites)
@@ -176,6 +247,34 @@ TEST_F(Lock, AfterTheWaitWritersGiveUpAndReadersReadWithoutTheLock)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(scratch::get("temp-pa-max"), "85");
 	EXPECT_GE(waited, 4900ms);
+}
+
+// One wait of 5 s for the mark: a writer that gives up drops it while it still holds its
+// descriptor, and a reader held back by a writer that never gets in reads without the lock.
+TEST_F(Lock, AtTheDeadlineTheMarkGoesAndGatedReadersReadWithoutTheLock)
+{
+	scratch::put("serial-nr", "1");
+	scratch::put("vswr-max", "7");
+	holder reading("serial-nr", LOCK_SH);
+	holder stuck("vswr-max", 0);
+	stuck.mark();
+	const auto begin = std::chrono::steady_clock::now();
+	started writer = start_store({"lock-ex", "serial-nr"});
+	started gated = start_store({"get-int", "vswr-max"});
+	result g = wait(gated);
+	EXPECT_GE(std::chrono::steady_clock::now() - begin, 4900ms);
+	EXPECT_EQ(g.out, "0 7\n");
+	const auto end = std::chrono::steady_clock::now() + 30s;
+	while (out_so_far(writer).empty() && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(1ms);
+	EXPECT_EQ(out_so_far(writer), "-11\n");
+	ASSERT_TRUE(running(writer));
+	EXPECT_FALSE(marked("serial-nr"));
+	const auto before = std::chrono::steady_clock::now();
+	EXPECT_EQ(wait(start_store({"get-int", "serial-nr"})).out, "0 1\n");
+	EXPECT_LT(std::chrono::steady_clock::now() - before, 2500ms);
+	kill(writer.pid, SIGKILL);
+	wait(writer);
 }
 
 TEST_F(Lock, ASignalDuringTheWaitResumesIt)
@@ -253,6 +352,42 @@ TEST_F(Lock, AProvisioningRunWaitsAndThenSeesWhatTheHolderSet)
 	EXPECT_EQ(scratch::get("serial-nr"), "-1");
 	EXPECT_EQ(scratch::get("temp-soc-max"), "-1");
 	EXPECT_EQ(scratch::get("boot-count"), "3");
+}
+
+// A check sees one moment of the board: it waits for the writer at work, then compares
+// with what the writer stored.
+TEST_F(Lock, ACheckWaitsAndThenSeesWhatTheHolderStored)
+{
+	for (const char *name : {"temp-soc-max", "serial-nr", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script =
+		scratch::temp_file("check", "serial-nr=-1\nboot-count=0\ntemp-soc-max=-1\n");
+	holder h("boot-count");
+	started run = start_tool({"-c", script});
+	wait_until_waiting(run, "boot-count");
+	h.replace("3");
+	h.release();
+	result r = wait(run);
+	std::remove(script.c_str());
+	EXPECT_EQ(r.out, "boot-count: want 0, have 3\n");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 1);
+}
+
+// The locks of a dump share one deadline: two held locks cost it one wait, not two.
+TEST_F(Lock, ADumpWaitsOnceForAllItsLocks)
+{
+	for (const char *name : {"temp-supply-max", "serial-nr", "boot-count"})
+		scratch::put(name, "7");
+	holder first("temp-supply-max"), second("boot-count");
+	const auto t0 = std::chrono::steady_clock::now();
+	result r = wait(start_tool({"--all"}));
+	const auto took = std::chrono::steady_clock::now() - t0;
+	EXPECT_GE(took, 4500ms);
+	EXPECT_LT(took, 8000ms);
+	// Past the wait, each is read as it stands.
+	EXPECT_NE(r.out.find("temp-supply-max=7\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("boot-count=7\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Lock, TwoCountersAddingAtOnceLoseNoCount)

@@ -3,6 +3,8 @@
 //   store_op get-int|get-buf|set-int|set-buf|get-gps|set-gps NAME [ARG]
 //   store_op set-erased NAME VALUE     writes only over an erased pattern (-1, 255, 65535)
 //   store_op add-int NAME DELTA [TIMES]  adds DELTA, TIMES times; the codes of the last add
+//   store_op lock-ex NAME               takes the exclusive lock as a locked run does and
+//                                      keeps the descriptor, whatever the code, until killed
 // A SIGUSR1 interrupts system calls (its handler is installed without SA_RESTART), so that
 // tests can show which waits resume.
 #include <csignal>
@@ -11,8 +13,13 @@
 #include <string_view>
 #include <talloc.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "decimal.h"
 #include "guard.h"
+#include "par_file.h"
 #include "trelbts_par.h"
 
 namespace {
@@ -73,6 +80,15 @@ int main(int argc, char **argv)
 		if (!trelbts::parse_decimal(arg, v))
 			return 2;
 		std::printf("%d\n", trelbts_par_set_gps_fix(ctx, v));
+	} else if (op == "lock-ex") {
+		trelbts::path_buf p;
+		trelbts::build_path(static_cast<unsigned>(par), p);
+		trelbts::unique_fd fd(open(p.text, O_RDWR | O_CLOEXEC));
+		trelbts::deadline d;
+		std::printf("%d\n", fd ? trelbts::lock_fd(fd.get(), LOCK_EX, d) : trelbts::neg_errno());
+		std::fflush(stdout);
+		for (;;)
+			pause();
 	} else {
 		return 2;
 	}

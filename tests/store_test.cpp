@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "par_file.h"
 #include "run.h"
 #include "scratch.h"
 #include "trelbts_par.h"
@@ -415,6 +417,23 @@ TEST_F(Dir, AddIntCountsWithinInt32)
 	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 1, nullptr), 0) << "no result wanted";
 	EXPECT_EQ(scratch::get("boot-count"), "2");
 	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_COUNT, 1, nullptr), -ENODEV);
+}
+
+} // namespace
+
+namespace {
+
+// A device holds nothing to cut; a regular file that the descriptor cannot write is a
+// failure, not a device.
+TEST_F(Dir, TruncationExemptsDevicesOnly)
+{
+	scratch::put("serial-nr", "42");
+	trelbts::unique_fd file(open(scratch::path("serial-nr").c_str(), O_RDONLY));
+	trelbts::unique_fd dev(open("/dev/null", O_RDONLY));
+	ASSERT_TRUE(file && dev);
+	EXPECT_EQ(trelbts::truncate_file(file.get()), -EINVAL);
+	EXPECT_EQ(scratch::get("serial-nr"), "42");
+	EXPECT_EQ(trelbts::truncate_file(dev.get()), 0);
 }
 
 } // namespace
