@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference help printer: the help listing in plain C. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference reader: what the read action costs in plain C, under the readers' shared lock. */
 #include <stdio.h>
 #include <sys/file.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference writer: the write action in plain C, the guard read and the write under one
  * exclusive lock, or its refusal. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's write-once guard, shared by every way it writes.
 #pragma once
 

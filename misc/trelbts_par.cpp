@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trelbts_par.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Parameter store of the base station board: one small file per parameter. */
 #ifndef TRELBTS_PAR_H
 #define TRELBTS_PAR_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes of several int parameters as one run of the tool: every parameter is locked,
 // read and judged before the first is written.
 #pragma once

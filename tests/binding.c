@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Linked against the store alone, run with another library that defines the same names
  * loaded first (LD_PRELOAD): the versioned references must still reach the store. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The store seen from a C program: its header compiles as C99 and its functions link. */
 #include <errno.h>
 #include <stdio.h>

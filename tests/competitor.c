@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Another library of the daemon's that defines the store's unprefixed lookups its own way. */
 #include <stdint.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch parameter directory that the suite's own store and tool are built with.
 #pragma once
 

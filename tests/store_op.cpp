@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls one store function from the command line, for tests that watch a whole process
 // (fault injection, valgrind, locking). Prints the result code, then the value read, if any.
 //   store_op get-int|get-buf|set-int|set-buf|get-gps|set-gps NAME [ARG]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue and the plain file operations, against the scratch directory.
 #include <cerrno>
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several processes write one parameter with --void-warranty while others read it: every
 // read sees a whole value that some writer wrote, never an empty or mixed file. Then rounds
 // of guarded writers race for an erased parameter: exactly one of them writes.

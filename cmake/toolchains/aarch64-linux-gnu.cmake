@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's aarch64 cross toolchain (g++-aarch64-linux-gnu), with the target's libraries from
 # Debian's arm64 architecture (libtalloc-dev:arm64, libgtest-dev:arm64) under /usr/lib/<triplet>.
 # Target programs run under qemu-user, for the tests only.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The daemon's own test: it sees the store's catalogue and rule. */
 #include <stdio.h>
 
