@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference help printer: the help listing in plain C. PAR_NAMES is the tool's own list,
  * as quoted strings, so that no copy of the catalogue lives here. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference reader: what the read action costs in plain C, under the readers' shared lock,
  * with the same look at the writers' mark before it. */
 #define _GNU_SOURCE

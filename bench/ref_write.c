@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reference writer: the write action in plain C, the guard read and the write under one
  * exclusive lock, or its refusal; a write is recorded in the system log as the tool does. */
 #include <stdio.h>

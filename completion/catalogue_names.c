@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Prints the built store's catalogue, one name a line, to check the completion's names. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the bash completion from its template with the tool's options and the catalogue's
 # names as they stand in the sources, so that there is no second list to keep up to date.
 #   cmake -DPAR_SRC=... -DUTIL_SRC=... -DTEMPLATE=... -DOUTPUT=... -P extract.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal scanning shared by the store (file contents) and the tool (value texts).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's write-once guard, shared by every way it writes.
 #pragma once
 
@@ -5,22 +6,20 @@
 #include <cstdint>
 
 #include "par_file.h"
+#include "trelbts_par.h"
 
 namespace trelbts {
 
-// The patterns of a parameter that was never set: all bits set in 32, 8 and 16 bits.
-constexpr bool erased(std::int32_t v) { return v == -1 || v == 255 || v == 65535; }
-
-// 1 when a write may replace cur (nullptr: an empty file), 0 when it holds a set value.
-// An empty file holds nothing to protect, but only the override writes it: without one
-// it reads as no number (-EIO), as ever.
-constexpr int guard_allows(const std::int32_t *cur, bool void_warranty)
+// 1 when a write may replace cur (nullptr: an empty file), 0 when it holds a set value,
+// one that trelbts_par_is_erased does not call erased. An empty file holds nothing to
+// protect, but only the override writes it: without one it reads as no number (-EIO).
+inline int guard_allows(const std::int32_t *cur, bool void_warranty)
 {
 	if (void_warranty)
 		return 1;
 	if (!cur)
 		return -EIO;
-	return erased(*cur) ? 1 : 0;
+	return trelbts_par_is_erased(*cur) ? 1 : 0;
 }
 
 enum class verdict { write, unchanged, refused };
@@ -47,6 +46,6 @@ inline int judge(const int_update &u, std::int32_t want, bool void_warranty, boo
 }
 
 // Whether writing over u lifts the guard: a set value replaced under the override.
-inline bool overrides(const int_update &u) { return !u.empty && !erased(u.value); }
+inline bool overrides(const int_update &u) { return !u.empty && !trelbts_par_is_erased(u.value); }
 
 } // namespace trelbts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par_file.h"
 
 #include <cerrno>

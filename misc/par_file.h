@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the store reaches a parameter file: open, lock, read, write and restore. Every
 // access follows one protocol, flock(2) on the file itself, so that a shell script can
 // join it with flock(1):

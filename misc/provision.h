@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of a provisioning file: one NAME=VALUE per line, checked line by line.
 //
 // Grammar, one line at a time (a line ends at LF; a CR just before the LF, or at the very

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the store's sources share: the stream owner and the parameter directory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trelbts_names.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Value-name tables and their two lookups. */
 #ifndef TRELBTS_NAMES_H
 #define TRELBTS_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trelbts_par.h"
 
 #include <cerrno>
@@ -219,4 +220,10 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 	if (int rc = close_written(std::move(fd)); rc < 0)
 		return rc;
 	return static_cast<int>(n);
+}
+
+int trelbts_par_is_erased(int32_t value)
+{
+	// A word never written reads as all ones in 32, 8 or 16 bits.
+	return value == -1 || value == 255 || value == 65535;
 }

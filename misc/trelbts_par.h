@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Parameter store of the base station board: one small file per parameter. */
 #ifndef TRELBTS_PAR_H
 #define TRELBTS_PAR_H
@@ -85,6 +86,13 @@ typedef int (*trelbts_par_test)(const int32_t *cur, void *arg);
  * fails past the truncation, the old value is put back where it can be. */
 TRELBTS_API int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 				       void *arg);
+
+/* The write-once rule of trelbts-util: a parameter may be written while it holds an erased
+ * pattern, what a word never written reads as in 32, 8 or 16 bits; over any other value (0
+ * and 254 included) only with the override. 1 when value is such a pattern (-1, 255 or 65535),
+ * else 0. A program that should not count on a parameter never provisioned asks this first;
+ * trelbts_par_add_int does not, since a counter may reach 255 or 65535 by counting. */
+TRELBTS_API int trelbts_par_is_erased(int32_t value);
 
 /* Adds delta to an int parameter under one exclusive lock, for counters that several programs
  * update; *val (if not NULL) receives the new value. 0 or < 0, the file as it was on failure:

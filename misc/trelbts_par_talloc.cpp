@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store's talloc-based entry points, kept apart so that callers of the plain
 // operations (the tool among them) link no talloc.
 #include "trelbts_par.h"

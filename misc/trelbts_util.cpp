@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trelbts-util: reads or sets parameters of the board's parameter store.
 #include <cerrno>
 #include <cstdint>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The store seen from a C program: its header compiles as C99 and its functions link. */
 #include <errno.h>
 #include <stdio.h>
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
 	CHECK(strcmp(get_value_string(trelbts_par_names, TRELBTS_PAR_KEY), "key") == 0);
 	CHECK(trelbts_par_is_int(TRELBTS_PAR_BOOT_COUNT) == 1);
 	CHECK(trelbts_par_is_int(TRELBTS_PAR_GPS_FIX) == 0);
+	CHECK(trelbts_par_is_erased(65535) == 1 && trelbts_par_is_erased(65536) == 0);
 	CHECK(trelbts_par_get_int(TRELBTS_PAR_COUNT, &v) == -ENODEV);
 	CHECK(trelbts_par_get_path(ctx, TRELBTS_PAR_COUNT, "r") == NULL);
 

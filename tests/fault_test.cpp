@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes each system call on each path of the tool and the store fail in turn (strace's
 // fault injection, limited to the parameter file) and checks that no failure passes for
 // success, no value is printed that was not read whole, no file is created, and what a

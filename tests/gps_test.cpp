@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The talloc entry points: opening through an allocated path, and the GPS fix as a long.
 #include <cerrno>
 #include <climits>

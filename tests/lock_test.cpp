@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locking protocol, shown deterministically: the test itself holds the lock on a
 // parameter file, as a script with flock(1) or another writer would, and acts while the
 // tool or the store waits for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of a provisioning file, called directly over in-memory and generated streams.
 #include <cerrno>
 #include <cstdio>

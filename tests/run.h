@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the suite's tool, or another program, as a child process and collects what it did.
 #pragma once
 

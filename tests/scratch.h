@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch parameter directory that the suite's own store and tool are built with: a
 // relative one, so that each test program, which enters a working directory of its own
 // before any test runs, has a store of its own, and the suite runs in parallel. What the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls one store function from the command line, for tests that watch a whole process
 // (fault injection, valgrind, locking). Prints the result code, then the value read, if any.
 //   store_op get-int|get-buf|set-int|set-buf|get-gps|set-gps NAME [ARG]
@@ -25,7 +26,7 @@
 namespace {
 void ignore(int) {}
 
-int erased_only(const int32_t *cur, void *) { return cur && trelbts::erased(*cur); }
+int erased_only(const int32_t *cur, void *) { return cur && trelbts_par_is_erased(*cur); }
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue and the plain file operations, against the scratch directory.
 #include <cerrno>
 #include <climits>
@@ -68,6 +69,17 @@ TEST(Catalogue, IntKindIsEveryParameterButGpsFixAndKey)
 	for (unsigned i = 0; i < TRELBTS_PAR_COUNT; ++i)
 		mask |= unsigned(trelbts_par_is_int(i)) << i;
 	EXPECT_EQ(mask, 0x77FFu);
+}
+
+TEST(Catalogue, ErasedAreTheNeverWrittenWordsOf32And8And16Bits)
+{
+	struct {
+		int32_t value;
+		int erased;
+	} cases[] = {{-1, 1}, {255, 1}, {65535, 1}, {0, 0}, {254, 0}, {256, 0}, {65534, 0},
+		     {65536, 0}, {-255, 0}, {-65535, 0}, {INT32_MAX, 0}, {INT32_MIN, 0}};
+	for (auto c : cases)
+		EXPECT_EQ(trelbts_par_is_erased(c.value), c.erased) << c.value;
 }
 
 TEST_F(Dir, NumbersPastTheCatalogueTouchNoFile)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several processes write one parameter with --void-warranty while others read it, with the
 // tool and through the store in tight loops: every read sees a whole value that some writer
 // wrote, never an empty or mixed file, and no write gives up for the readers (-EAGAIN).

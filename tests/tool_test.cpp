@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the tool (built over the scratch directory) and checks what it prints, its exit
 // status and the parameter files it leaves, byte for byte.
 #include <cctype>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's armhf cross toolchain (g++-arm-linux-gnueabihf), with the target's libraries from
 # Debian's armhf architecture (libtalloc-dev:armhf, libgtest-dev:armhf) under /usr/lib/<triplet>.
 # Target programs run under qemu-user, for the tests only.

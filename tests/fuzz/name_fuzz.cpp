@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name lookup over the catalogue: a name is found exactly when it is a catalogue name.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of a provisioning file, against a plain reading of its grammar over whole
 // strings: the same entries and the same problems on the same lines, for any input.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan of a parameter file's contents, against a plain reading of what it must accept.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of a value text given to -w, against strtol's reading of a whole number.
 #include <cerrno>
 #include <cstddef>
