@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Writes under readers: WRITES writes of serial-nr through the store, 20 ms apart, while
  * READERS processes read it in tight loops through the store. Prints
  * "READERS MEDIAN_MS SLOWEST_MS EAGAIN DONE": the median and slowest write, the writes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par_run.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several parameters locked together, so that a run sees or changes the board at one
 // moment: every lock is taken in catalogue order (two runs never wait for each other's
 // second lock), all under one deadline, and held until the run closes its slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The owner of a stream: closed on every path by construction.
 #pragma once
 

@@ -57,7 +57,9 @@ enum trelbts_par {
  */
 
 /* The catalogue: TRELBTS_PAR_COUNT rows in number order, then a row with a NULL name.
- * The names are also the file names under the parameter directory. */
+ * The names are also the file names under the parameter directory. The table's size is
+ * part of the ABI: a program built against the shared library copies the table by its
+ * size, so a library with more rows needs a new SONAME. */
 TRELBTS_API extern const struct trelbts_value_name trelbts_par_names[TRELBTS_PAR_COUNT + 1];
 
 /* 1 when the parameter holds a plain decimal int, else 0 (also for unknown numbers). */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Receives the tool's system-log records. The test process enters a mount namespace of its
 // own and lays a tmpfs over /dev there, so that it can listen at /dev/log without touching
 // the machine's.

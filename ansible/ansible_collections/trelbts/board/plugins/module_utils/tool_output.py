@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# SPDX-License-Identifier: MIT
 # Reads what trelbts-util prints and decides what it means for a module; it runs nothing,
 # so that every rule here can be tested without a board.
 from __future__ import (absolute_import, division, print_function)

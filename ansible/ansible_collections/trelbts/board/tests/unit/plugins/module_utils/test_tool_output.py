@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# SPDX-License-Identifier: MIT
 # What the modules make of the tool's output, without a board: every status and line
 # shape the tool prints, and lines no version of it prints.
 from __future__ import (absolute_import, division, print_function)
