@@ -5,11 +5,7 @@
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
-#define TRELBTS_API __attribute__((visibility("default")))
-#else
-#define TRELBTS_API
-#endif
+#include "trelbts_api.h"
 
 #ifdef __cplusplus
 extern "C" {
