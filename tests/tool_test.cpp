@@ -810,12 +810,13 @@ TEST_P(Closed, StandardDescriptorsCostNoValue)
 }
 INSTANTIATE_TEST_SUITE_P(Runs, Closed, testing::ValuesIn(closed_cases), case_name);
 
-// A closed stdin still cannot be read.
+// A closed stdin still cannot be read, for a run or a check.
 TEST_F(Board, AProvisioningFileOnAClosedStdin)
 {
-	check({"a provisioning file on a closed stdin", set_files, {"-f", "-"}, "",
-	       std::string("-: ") + std::strerror(EBADF) + "\n", 2, set_files},
-	      out::pipe, nullptr, closed_in);
+	for (const char *action : {"-f", "-c"})
+		check({action, set_files, {action, "-"}, "",
+		       std::string("-: ") + std::strerror(EBADF) + "\n", 2, set_files},
+		      out::pipe, nullptr, closed_in);
 }
 
 // The same with the file on stdin, as "-".
