@@ -375,6 +375,23 @@ TEST_F(Lock, ACheckWaitsAndThenSeesWhatTheHolderStored)
 	EXPECT_EQ(r.status, 1);
 }
 
+// A run that gives up on a lock while stderr is closed says so nowhere: not into the
+// parameter file it had locked first, which a closed descriptor 2 would once have been.
+TEST_F(Lock, AGivenUpRunWithStderrClosedWritesNoFile)
+{
+	for (const char *name : {"temp-supply-max", "boot-count"})
+		scratch::put(name, "-1");
+	const std::string script = scratch::temp_file("provision", "temp-supply-max=1\nboot-count=2\n");
+	holder h("boot-count");
+	std::vector<std::string> words = launcher();
+	words.insert(words.end(), {TRELBTS_TOOL, "-f", script});
+	result r = wait(start(words, nullptr, out::pipe, nullptr, closed_err));
+	std::remove(script.c_str());
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(scratch::get("temp-supply-max"), "-1");
+	EXPECT_EQ(scratch::get("boot-count"), "-1");
+}
+
 // The locks of a dump share one deadline: two held locks cost it one wait, not two.
 TEST_F(Lock, ADumpWaitsOnceForAllItsLocks)
 {
