@@ -177,16 +177,11 @@ private:
 
 // ---- The actions.
 
-struct planned_write {
-	unsigned int par;
-	std::int32_t value;
-};
-
 // Writes w (numbers distinct) as one run: every parameter is locked, read and judged
 // before the first is written, and any refusal writes nothing. A dry run stops there.
 // The values are then written in w's order, each reported once it is stored; a failure
 // stops the run. Returns the exit status.
-int write_run(const planned_write *w, std::size_t n, const options &o, voice v)
+int write_run(const provision::entry *w, std::size_t n, const options &o, voice v)
 {
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < n; ++i)
@@ -263,7 +258,7 @@ int write_run(const planned_write *w, std::size_t n, const options &o, voice v)
 	std::int32_t val;
 	if (!parse_decimal(o.write_arg, val))
 		usage_error("`%s' is not a valid value\n", o.write_arg);
-	const planned_write w = {par, val};
+	const provision::entry w = {0, par, val};
 	finish(write_run(&w, 1, o, voice::single));
 }
 
@@ -331,10 +326,7 @@ int provision_board(const options &o)
 	provision::entries batch;
 	if (int st = read_file(o.file_arg, batch); st != status_ok)
 		return st;
-	planned_write w[TRELBTS_PAR_COUNT];
-	for (std::size_t i = 0; i < batch.count; ++i)
-		w[i] = {batch.at[i].par, batch.at[i].value};
-	return write_run(w, batch.count, o, voice::named);
+	return write_run(batch.at, batch.count, o, voice::named);
 }
 
 // Verifies the board against a provisioning file, as one moment of it, writing nothing.
