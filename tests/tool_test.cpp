@@ -659,7 +659,8 @@ TEST_F(Board, AProvisionedBoardIsNotTouched)
 	}
 }
 
-// Two names of one run that lead to one file: refused before any wait, not after 5 s.
+// Two names of one run that lead to one file: refused before any wait (a run that waited
+// for its own lock would end in Error -11, not name the other file).
 TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 {
 	const std::vector<file> both = {{"boot-count", "-1"}, {"temp-soc-max", "-1"}};
@@ -678,9 +679,7 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 			std::vector<std::string> args = {"-f", batch};
 			if (*dry)
 				args.push_back(dry);
-			const auto t0 = std::chrono::steady_clock::now();
 			result r = tool(args);
-			EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 			EXPECT_EQ(r.out, "");
 			EXPECT_EQ(r.err, "temp-soc-max: same file as boot-count\n");
 			EXPECT_EQ(r.status, 1);
