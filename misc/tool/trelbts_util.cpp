@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
-#include <syslog.h>
 #include <unistd.h>
 
+#include "change_log.h"
 #include "decimal.h"
 #include "guard.h"
 #include "par_run.h"
@@ -120,60 +120,6 @@ void print_problem(void *file, unsigned long long line, const char *message)
 	std::printf("trelbts-util %s\nparameter directory: %s\n", TRELBTS_VERSION, par_directory());
 	finish(status_ok);
 }
-
-// The system log's record of each change the tool stores, for who overrode what. It is
-// sent once every lock is released: a log that does not read may hold the tool up, but
-// never a program that waits for a parameter.
-class change_log {
-public:
-	void stored(unsigned int par, const int_update &was, std::int32_t next, bool override)
-	{
-		add({par, override ? LOG_WARNING : LOG_NOTICE, was.empty, was.value, next, 0});
-	}
-	void failed(unsigned int par, int rc) { add({par, LOG_ERR, false, 0, 0, rc}); }
-
-	void send() const
-	{
-		if (n_ == 0)
-			return;
-		openlog("trelbts-util", LOG_PID, LOG_USER);
-		const unsigned int uid = getuid();
-		for (std::size_t i = 0; i < n_; ++i) {
-			const entry &e = at_[i];
-			const char *name = name_of(e.par);
-			const char *override = e.priority == LOG_WARNING ? ", override" : "";
-			if (e.priority == LOG_ERR)
-				syslog(e.priority, "%s: write failed, Error %d (uid %u)", name, e.rc, uid);
-			else if (e.par == TRELBTS_PAR_KEY) // a secret's values never reach a log
-				syslog(e.priority, "%s: changed%s (uid %u)", name, override, uid);
-			else if (e.empty)
-				syslog(e.priority, "%s: (empty) -> %d%s (uid %u)", name,
-				       static_cast<int>(e.next), override, uid);
-			else
-				syslog(e.priority, "%s: %d -> %d%s (uid %u)", name, static_cast<int>(e.old),
-				       static_cast<int>(e.next), override, uid);
-		}
-		closelog();
-	}
-
-private:
-	struct entry {
-		unsigned int par;
-		int priority;
-		bool empty;
-		std::int32_t old, next;
-		int rc;
-	};
-	void add(const entry &e)
-	{
-		if (n_ < max)
-			at_[n_++] = e;
-	}
-	// A stored value and the failure of its close, for each parameter.
-	static constexpr std::size_t max = 2 * TRELBTS_PAR_COUNT;
-	entry at_[max];
-	std::size_t n_ = 0;
-};
 
 // ---- The actions.
 
