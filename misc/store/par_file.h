@@ -23,7 +23,11 @@
 
 namespace trelbts {
 
-inline constexpr int lock_wait_ms = 5000;
+#if !defined(TRELBTS_LOCK_WAIT_MS) || !defined(TRELBTS_MARK_WAIT_MS)
+#error "the build gives the lock deadlines"
+#endif
+inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
+inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
 
 struct path_buf {
 	char text[4096];
