@@ -161,6 +161,9 @@ struct int_update {
 	int write_rc = 0;
 	bool empty = false; // a regular file of 0 bytes, as a failed plain write leaves it
 	std::int32_t value = 0;
+	// Set by a write: the file now reads as the value written, even where the write then
+	// failed (its sync, say), so that the caller records what the file holds.
+	bool holds_next = false;
 };
 
 // Opens path for an update by the deadline and reads it. 0, or < 0 with the file as it
