@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
-# The store's sources: the plain operations, and those that take talloc contexts.
+# The store's sources, from the top layer down: the plain operations, and those that take
+# talloc contexts.
 set(TRELBTS_STORE_SOURCES
-	${CMAKE_CURRENT_LIST_DIR}/trelbts_par.cpp
-	${CMAKE_CURRENT_LIST_DIR}/par_file.cpp
+	${CMAKE_CURRENT_LIST_DIR}/trelbts_par_ops.cpp
 	${CMAKE_CURRENT_LIST_DIR}/par_run.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_file.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_path.cpp
+	${CMAKE_CURRENT_LIST_DIR}/trelbts_par.cpp
 	${CMAKE_CURRENT_LIST_DIR}/trelbts_names.cpp)
 set(TRELBTS_STORE_TALLOC_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trelbts_par_talloc.cpp)

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
+// The catalogue and what follows from it without a file: the exported table and the int
+// kind; and the write-once rule's erased patterns.
 #include "trelbts_par.h"
 
-#include <cerrno>
-#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <fcntl.h>
-
-#include "par_file.h"
-#include "par_run.h"
-#include "store.h"
 
 namespace trelbts {
 namespace {
@@ -65,28 +61,6 @@ constexpr std::uint32_t int_mask = make_int_mask();
 static_assert(count <= 32, "the int-kind mask has one bit per parameter");
 
 } // namespace
-
-const char *par_directory() { return par_dir; }
-
-void build_path(unsigned int par, path_buf &p)
-{
-	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir,
-		      get_value_string(trelbts_par_names, par));
-	p.text[sizeof p.text - 1] = '\0';
-}
-
-namespace {
-
-// Opens a parameter for a plain set under its exclusive lock, creating a missing file.
-int open_par_set(unsigned int par, unique_fd &fd)
-{
-	path_buf p;
-	build_path(par, p);
-	deadline d;
-	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
-}
-
-} // namespace
 } // namespace trelbts
 
 using namespace trelbts;
@@ -117,109 +91,6 @@ static_assert(std::size(trelbts_par_names) == count + 1, "one terminator after t
 int trelbts_par_is_int(unsigned int par)
 {
 	return par < count && ((int_mask >> par) & 1);
-}
-
-int trelbts_par_get_int(unsigned int par, int32_t *val)
-{
-	if (par >= count)
-		return -ENODEV;
-	path_buf p;
-	build_path(par, p);
-	unique_fd fd;
-	if (int rc = open_shared(p.text, fd); rc < 0)
-		return rc;
-	return read_value(fd.get(), *val);
-}
-
-int trelbts_par_set_int(unsigned int par, int32_t val)
-{
-	if (par >= count)
-		return -ENODEV;
-	unique_fd fd;
-	if (int rc = open_par_set(par, fd); rc < 0)
-		return rc;
-	const number_text text = format_number(val);
-	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
-		return rc;
-	return close_written(std::move(fd));
-}
-
-int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test, void *arg)
-{
-	if (par >= count)
-		return -ENODEV;
-	if (!test)
-		return -EINVAL;
-	run_slot s;
-	s.par = par;
-	lock_run(&s, 1, run_kind::update);
-	if (s.rc < 0)
-		return s.rc;
-	const int verdict = test(s.u.empty ? nullptr : &s.u.value, arg);
-	if (verdict <= 0)
-		return verdict < 0 ? verdict : 1;
-	if (int rc = write_slot(s, val); rc < 0)
-		return rc;
-	return close_slot(s);
-}
-
-int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
-{
-	if (par >= count)
-		return -ENODEV;
-	run_slot s;
-	s.par = par;
-	lock_run(&s, 1, run_kind::update);
-	if (s.rc < 0)
-		return s.rc;
-	if (s.u.write_rc < 0)
-		return s.u.write_rc;
-	if (s.u.empty)
-		return -EIO; // a counter that lost its value is not restarted silently
-	const int64_t sum = int64_t{s.u.value} + delta;
-	if (sum < INT32_MIN || sum > INT32_MAX)
-		return -ERANGE;
-	if (int rc = write_slot(s, static_cast<int32_t>(sum)); rc < 0)
-		return rc;
-	if (int rc = close_slot(s); rc < 0)
-		return rc;
-	if (val)
-		*val = static_cast<int32_t>(sum);
-	return 0;
-}
-
-int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
-{
-	if (par >= count)
-		return -ENODEV;
-	if (len > INT_MAX)
-		return -EINVAL;
-	path_buf p;
-	build_path(par, p);
-	unique_fd fd;
-	if (int rc = open_shared(p.text, fd); rc < 0)
-		return rc;
-	// A read call wants a buffer even for no bytes; callers may pass NULL with 0.
-	return len ? static_cast<int>(read_snapshot(fd.get(), buf, len)) : 0;
-}
-
-int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
-{
-	if (par >= count)
-		return -ENODEV;
-	if (len > INT_MAX)
-		return -EINVAL;
-	unique_fd fd;
-	if (int rc = open_par_set(par, fd); rc < 0)
-		return rc;
-	if (int rc = truncate_file(fd.get()); rc < 0)
-		return rc;
-	size_t n = 0;
-	if (int rc = len ? write_all(fd.get(), buf, len, n) : 0; rc < 0)
-		return rc;
-	if (int rc = close_written(std::move(fd)); rc < 0)
-		return rc;
-	return static_cast<int>(n);
 }
 
 int trelbts_par_is_erased(int32_t value)

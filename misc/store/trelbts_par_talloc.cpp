@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "par_file.h"
-#include "store.h"
+#include "par_path.h"
+#include "stream.h"
 
 using namespace trelbts;
 
@@ -67,7 +68,8 @@ FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
 {
 	if (par >= TRELBTS_PAR_COUNT)
 		return nullptr;
-	char *path = talloc_asprintf(ctx, "%s/%s", par_dir, get_value_string(trelbts_par_names, par));
+	char *path = talloc_asprintf(ctx, "%s/%s", par_directory(),
+				     get_value_string(trelbts_par_names, par));
 	if (!path) {
 		errno = ENOMEM; // not every talloc failure says why
 		return nullptr;
