@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "trelbts_par.h"
+#include "catalogue.h"
 
 #ifndef TRELBTS_PAR_DIR
 #error "TRELBTS_PAR_DIR must name the parameter directory"
@@ -19,8 +19,7 @@ const char *par_directory() { return par_dir; }
 
 void build_path(unsigned int par, path_buf &p)
 {
-	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir,
-		      get_value_string(trelbts_par_names, par));
+	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir, par_name(par));
 	p.text[sizeof p.text - 1] = '\0';
 }
 

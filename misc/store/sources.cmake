@@ -7,5 +7,6 @@ set(TRELBTS_STORE_SOURCES
 	${CMAKE_CURRENT_LIST_DIR}/par_file.cpp
 	${CMAKE_CURRENT_LIST_DIR}/par_path.cpp
 	${CMAKE_CURRENT_LIST_DIR}/trelbts_par.cpp
-	${CMAKE_CURRENT_LIST_DIR}/trelbts_names.cpp)
+	${CMAKE_CURRENT_LIST_DIR}/get_value_string.cpp
+	${CMAKE_CURRENT_LIST_DIR}/get_string_value.cpp)
 set(TRELBTS_STORE_TALLOC_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trelbts_par_talloc.cpp)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The catalogue and what follows from it without a file: the exported table and the int
-// kind; and the write-once rule's erased patterns.
+// The catalogue and what follows from it without a file: the exported table, the int kind
+// and the names of the store's own paths; and the write-once rule's erased patterns.
 #include "trelbts_par.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+#include "catalogue.h"
 
 namespace trelbts {
 namespace {
@@ -61,6 +63,9 @@ constexpr std::uint32_t int_mask = make_int_mask();
 static_assert(count <= 32, "the int-kind mask has one bit per parameter");
 
 } // namespace
+
+const char *par_name(unsigned int par) { return catalogue[par].row.name; }
+
 } // namespace trelbts
 
 using namespace trelbts;
