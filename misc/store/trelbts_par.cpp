@@ -64,38 +64,42 @@ static_assert(count <= 32, "the int-kind mask has one bit per parameter");
 
 } // namespace
 
+// The exported table's rows: the catalogue's, then the terminator, so that a row added to
+// the catalogue needs no edit here. A C array cannot take its initialiser from a constexpr
+// function: the rows are built into a struct that holds exactly such an array, and the
+// exported table is another name of that object.
+struct names_table {
+	trelbts_value_name rows[count + 1];
+};
+
+constexpr names_table make_names_table()
+{
+	names_table t{};
+	for (std::size_t i = 0; i < count; ++i)
+		t.rows[i] = catalogue[i].row;
+	t.rows[count] = {0, nullptr};
+	return t;
+}
+
 const char *par_name(unsigned int par) { return catalogue[par].row.name; }
 
 } // namespace trelbts
 
-using namespace trelbts;
+extern "C" {
+[[gnu::visibility("hidden")]] extern const trelbts::names_table trelbts_par_names_rows;
+constexpr trelbts::names_table trelbts_par_names_rows = trelbts::make_names_table();
 
-// The exported table, taken from the catalogue's rows; the compiler checks that it holds
-// every row, in order, and then the terminator, so that a row cannot be added to one only.
-extern "C" constexpr trelbts_value_name trelbts_par_names[TRELBTS_PAR_COUNT + 1] = {
-	catalogue[0].row, catalogue[1].row, catalogue[2].row, catalogue[3].row,
-	catalogue[4].row, catalogue[5].row, catalogue[6].row, catalogue[7].row,
-	catalogue[8].row, catalogue[9].row, catalogue[10].row, catalogue[11].row,
-	catalogue[12].row, catalogue[13].row, catalogue[14].row, catalogue[15].row,
-	{0, nullptr},
-};
-
-namespace {
-constexpr bool names_are_the_catalogue()
-{
-	for (std::size_t i = 0; i < count; ++i)
-		if (trelbts_par_names[i].value != catalogue[i].row.value ||
-		    trelbts_par_names[i].name != catalogue[i].row.name)
-			return false;
-	return trelbts_par_names[count].value == 0 && trelbts_par_names[count].name == nullptr;
+extern const trelbts_value_name trelbts_par_names[TRELBTS_PAR_COUNT + 1]
+	__attribute__((alias("trelbts_par_names_rows")));
 }
-static_assert(names_are_the_catalogue(), "trelbts_par_names is the catalogue's rows, then the terminator");
-static_assert(std::size(trelbts_par_names) == count + 1, "one terminator after the rows");
-} // namespace
+
+static_assert(sizeof(trelbts::names_table) == sizeof trelbts_par_names &&
+		      alignof(trelbts::names_table) == alignof(trelbts_value_name),
+	      "the table and its rows are one object");
 
 int trelbts_par_is_int(unsigned int par)
 {
-	return par < count && ((int_mask >> par) & 1);
+	return par < trelbts::count && ((trelbts::int_mask >> par) & 1);
 }
 
 int trelbts_par_is_erased(int32_t value)
