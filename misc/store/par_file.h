@@ -29,17 +29,6 @@ namespace trelbts {
 inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
 inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
 
-struct path_buf {
-	char text[4096];
-};
-
-// The parameter directory built in.
-const char *par_directory();
-
-// Builds DIR/NAME for a number below TRELBTS_PAR_COUNT, cut short rather than overrun
-// (no catalogue name comes close).
-void build_path(unsigned int par, path_buf &p);
-
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
 class unique_fd {
