@@ -21,9 +21,11 @@ namespace {
 constexpr char log_socket[] = "/dev/log";
 constexpr char identity[] = "trelbts-util";
 constexpr long ns_per_ms = 1000000L;
+constexpr long ns_per_s = 1000 * ns_per_ms;
 
 // What the records of a run may still wait. The clock starts at the first wait, so that a
-// log that takes every record at once costs no clock read.
+// log that takes every record at once costs no clock read. (Kept to the width of a long:
+// 64-bit division would pull a library of the compiler's into the 32-bit tool.)
 class budget {
 public:
 	// Milliseconds left, rounded up; 0 once the time is up.
@@ -31,17 +33,30 @@ public:
 	{
 		timespec t;
 		clock_gettime(CLOCK_MONOTONIC, &t);
-		const long long now = static_cast<long long>(t.tv_sec) * 1000 * ns_per_ms + t.tv_nsec;
 		if (!started_) {
 			started_ = true;
-			end_ = now + static_cast<long long>(log_wait_ms) * ns_per_ms;
+			end_ = t;
+			end_.tv_sec += log_wait_ms / 1000;
+			end_.tv_nsec += (log_wait_ms % 1000) * ns_per_ms;
+			if (end_.tv_nsec >= ns_per_s) {
+				end_.tv_sec += 1;
+				end_.tv_nsec -= ns_per_s;
+			}
 		}
-		return now >= end_ ? 0 : static_cast<int>((end_ - now + ns_per_ms - 1) / ns_per_ms);
+		long s = static_cast<long>(end_.tv_sec - t.tv_sec);
+		long ns = end_.tv_nsec - t.tv_nsec;
+		if (ns < 0) {
+			s -= 1;
+			ns += ns_per_s;
+		}
+		if (s < 0 || (s == 0 && ns == 0))
+			return 0;
+		return static_cast<int>(s * 1000 + (ns + ns_per_ms - 1) / ns_per_ms);
 	}
 
 private:
 	bool started_ = false;
-	long long end_ = 0;
+	timespec end_{};
 };
 
 // Whether the log daemon is there to take records.
