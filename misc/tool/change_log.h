@@ -14,7 +14,10 @@
 namespace trelbts {
 
 // How long all the records of a run may wait for the log daemon, in all.
-inline constexpr int log_wait_ms = 1000;
+#ifndef TRELBTS_LOG_WAIT_MS
+#error "the build gives the system log's wait"
+#endif
+inline constexpr int log_wait_ms = TRELBTS_LOG_WAIT_MS;
 
 class change_log {
 public:
