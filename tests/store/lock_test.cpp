@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -68,12 +69,27 @@ private:
 	int fd_;
 };
 
+// Starts the program and returns once it runs. An emulator starts a child by fork and then
+// exec, and until the exec the child holds this process's descriptors, a holder's among
+// them, which would pass for the program's own wait: so the test waits for the exec (or
+// the child's end) to close a descriptor that only the child still has.
 started start_program(const char *program, const std::vector<std::string> &args)
 {
 	std::vector<std::string> words = launcher();
 	words.push_back(program);
 	words.insert(words.end(), args.begin(), args.end());
-	return start(words, nullptr);
+	int gate[2];
+	if (pipe2(gate, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+		return start(words, nullptr);
+	}
+	started s = start(words, nullptr);
+	close(gate[1]);
+	char c;
+	while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+	}
+	close(gate[0]);
+	return s;
 }
 started start_tool(const std::vector<std::string> &args) { return start_program(TRELBTS_TOOL, args); }
 started start_store(const std::vector<std::string> &args)
