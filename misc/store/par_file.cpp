@@ -32,9 +32,15 @@ timespec now()
 	clock_gettime(CLOCK_MONOTONIC, &t);
 	return t;
 }
+
+// Nanoseconds from a to b.
+long long ns_between(const timespec &a, const timespec &b)
+{
+	return (static_cast<long long>(b.tv_sec) - a.tv_sec) * ns_per_s + (b.tv_nsec - a.tv_nsec);
+}
 } // namespace
 
-long deadline::left_ns(long max_ns)
+timespec deadline::tick(bool at_mark)
 {
 	const timespec t = now();
 	if (!started_) {
@@ -47,14 +53,31 @@ long deadline::left_ns(long max_ns)
 			at_.tv_nsec -= ns_per_s;
 		}
 	}
-	const long long left = (static_cast<long long>(at_.tv_sec) - t.tv_sec) * ns_per_s +
-			       (at_.tv_nsec - t.tv_nsec);
+	if (at_mark_)
+		mark_left_ns_ -= ns_between(mark_from_, t);
+	at_mark_ = at_mark;
+	mark_from_ = t;
+	return t;
+}
+
+long deadline::left_ns(long max_ns, bool at_mark)
+{
+	long long left = ns_between(tick(at_mark), at_);
+	if (at_mark && mark_left_ns_ < left)
+		left = mark_left_ns_;
 	if (left <= 0)
 		return 0;
 	return left < max_ns ? static_cast<long>(left) : max_ns;
 }
 
 bool deadline::passed() { return left_ns(1) == 0; }
+
+bool deadline::may_wait_at_mark()
+{
+	if (at_mark_)
+		tick(false); // the wait so far counts
+	return mark_left_ns_ > 0;
+}
 
 namespace {
 // The "writer waiting" mark: an open-file-description lock on byte 0 of the file, which
@@ -111,15 +134,17 @@ int lock_fd(int fd, int op, deadline &d)
 {
 	// flock(2) grants a shared lock while an exclusive one is wanted, so overlapping
 	// readers would starve a writer: a writer that readers keep out marks the file, and new
-	// readers wait at the gate until it has had its turn. flock(2) cannot time out, so the waits poll,
-	// backing off from 0.5 ms to 20 ms: a holder's release is seen soon, and nothing
-	// touches the caller's signals or timers.
+	// readers wait at the gate until it has had its turn, or the run's allowance for marks
+	// is spent. flock(2) cannot time out, so the waits poll, backing off from 0.5 ms to
+	// 20 ms: a holder's release is seen soon, and nothing touches the caller's signals or
+	// timers.
 	const bool reader = (op & LOCK_SH) != 0;
 	mark m = mark::none;
 	long pause_ns = 500000;
 	int rc;
 	for (;;) {
-		if (reader && writer_waiting(fd)) {
+		const bool gated = reader && d.may_wait_at_mark() && writer_waiting(fd);
+		if (gated) {
 			// wait for the writer's turn
 		} else if (flock(fd, op | LOCK_NB) == 0) {
 			rc = 0;
@@ -135,7 +160,9 @@ int lock_fd(int fd, int op, deadline &d)
 		} else if (!reader && m == mark::none && readers_hold(fd)) {
 			m = take_mark(fd);
 		}
-		const long left = d.left_ns(pause_ns);
+		const long left = d.left_ns(pause_ns, gated);
+		if (left == 0 && gated && !d.passed())
+			continue; // the allowance is spent: on as if there were no mark
 		if (left == 0) {
 			rc = -EAGAIN;
 			break;

@@ -10,7 +10,11 @@
 //     mark is there, so that overlapping readers cannot starve a writer (flock(2) itself
 //     would grant them the shared lock). Readers only look at the mark, never take it; a
 //     writer behind another writer takes no mark, so readers get their turn between them;
-//   - nobody waits longer than lock_wait_ms, for the mark and the lock together: a reader
+//   - a run waits at marks for mark_wait_ms at most, in all, and then goes on as if there
+//     were none: a writer that is stopped, or kept out by a shared lock that no mark holds
+//     back (flock -s, the run itself through a second name of the file), delays readers
+//     no longer than that;
+//   - nobody waits longer than lock_wait_ms, for the marks and the locks together: a reader
 //     then reads without the lock, a writer gives up with -EAGAIN having changed nothing;
 //   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
 //     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
@@ -70,21 +74,33 @@ private:
 	int fd_ = -1;
 };
 
-// The end of a wait for locks. It starts at the first lock that is not free at once, so an
-// uncontended access never reads the clock; several locks may share one deadline.
+static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
+	      "a mark is waited for within the deadline");
+
+// The end of a run's wait for locks, shared by every lock of the run. It starts at the
+// first lock that is not free at once, so an uncontended access never reads the clock. Of
+// that time, the run spends at most mark_wait_ms at writers' marks, in all.
 class deadline {
 public:
 	bool passed();
-	// Time left, capped at max_ns; 0 when passed.
-	long left_ns(long max_ns);
+	// Time left, capped at max_ns; 0 when passed. A wait at a writer's mark (at_mark) is
+	// capped by what is left of the marks' allowance too, and counted against it.
+	long left_ns(long max_ns, bool at_mark = false);
+	// Whether the run may still wait at a writer's mark.
+	bool may_wait_at_mark();
 
 private:
+	timespec tick(bool at_mark);
+
 	bool started_ = false;
-	timespec at_{};
+	bool at_mark_ = false; // waiting at a mark since mark_from_
+	timespec at_{}, mark_from_{};
+	long long mark_left_ns_ = mark_wait_ms * 1000000LL;
 };
 
 // Takes flock(op) on fd by the deadline, resuming after signals; LOCK_SH first waits while
-// a writer's mark is on the file, LOCK_EX marks it while readers keep it out. 0 when
+// a writer's mark is on the file (within the run's allowance for marks), LOCK_EX marks it
+// while readers keep it out. 0 when
 // locked or when the file system has no locks; -EAGAIN when the deadline passed; other
 // errors as -errno.
 int lock_fd(int fd, int op, deadline &d);
