@@ -16,6 +16,8 @@
 //     no longer than that;
 //   - nobody waits longer than lock_wait_ms, for the marks and the locks together: a reader
 //     then reads without the lock, a writer gives up with -EAGAIN having changed nothing;
+//   - an integer is written in place, so that the file reads at every moment as its old or
+//     its new value (see write_in_place); raw bytes are cut and written as a stream;
 //   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
 //     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
 #pragma once
@@ -146,9 +148,28 @@ int truncate_file(int fd);
 // 0 or the failure's code.
 int write_all(int fd, const void *buf, std::size_t len, std::size_t &written);
 
-// Truncates and writes text in place of the old contents. When that fails past the
-// truncation, puts old back (still under the lock) when there is one, and returns the
-// first failure: a caller never reports the restored value as written.
+// Writes the decimal text of a number in place of a regular file's contents, so that the
+// file reads, killed or failing at any system call, as its old value or as text: a
+// shorter file is first grown with spaces to the text's length and synchronised; the
+// text, padded with spaces to the file's length (its first in_place_max bytes), is
+// written over it, synchronised where the file is longer, and the file cut to the text.
+// Killed just before that cut, the file holds the text and trailing spaces, which read as
+// the text. When a step fails, old (the text of the value the file reads as, nullptr when
+// unknown) is put back over what was written, and the first failure returned. holds_text
+// says whether the file now reads as text. A file that is not regular is written as
+// replace_stream writes it.
+inline constexpr std::size_t in_place_max = 64;
+int write_in_place(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len, bool &holds_text);
+
+// Truncates and writes text in place of the old contents, as a stream writes. When that
+// fails past the truncation, puts old back (still under the lock) when there is one, and
+// returns the first failure: a caller never reports the restored value as written.
+int replace_stream(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len);
+
+// Writes the text of a number as write_in_place does; a descriptor opened for appending
+// (a caller's stream), which cannot write in place, as replace_stream does.
 int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
 		       std::size_t old_len);
 
@@ -175,7 +196,7 @@ number_text format_number(long v);
 struct int_update {
 	unique_fd fd;
 	int write_rc = 0;
-	bool empty = false; // a regular file of 0 bytes, as a failed plain write leaves it
+	bool empty = false; // a regular file of 0 bytes, as someone else may leave it
 	std::int32_t value = 0;
 	// Set by a write: the file now reads as the value written, even where the write then
 	// failed (its sync, say), so that the caller records what the file holds.
@@ -192,9 +213,10 @@ int open_update(const char *path, deadline &d, int_update &u);
 int begin_update(const char *path, int_update &u);
 int lock_update(const char *path, deadline &d, int_update &u);
 
-// Writes next in place of the value read, keeping the lock; when the write fails past the
-// truncation, the value read goes back. 0 or the first failure; an update that could not
-// be opened for writing, or was not opened, is never written.
+// Writes next in place of the value read, as write_in_place does, keeping the lock; when a
+// step fails, the value read goes back, and holds_next says whether the file reads as
+// next. 0 or the first failure; an update that could not be opened for writing, or was not
+// opened, is never written.
 int write_update(int_update &u, std::int32_t next);
 
 // errno as a result code; never 0, so a failure cannot turn into success.

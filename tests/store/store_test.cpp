@@ -250,15 +250,23 @@ TEST_F(OpenDir, FilesWithoutPermissionGiveTheOpenError)
 	EXPECT_EQ(get("vswr-max"), "-1");
 }
 
+// Written in place, over a longer file, a shorter one, an empty one or one of the same
+// length: what is left is the number alone.
 TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
 {
+	const std::string longer = "a much longer previous content";
 	struct {
+		std::string before;
 		int32_t value;
 		const char *bytes;
-	} cases[] = {{-1, "-1"}, {0, "0"}, {42, "42"}, {INT32_MAX, "2147483647"},
-		     {INT32_MIN, "-2147483648"}};
-	for (auto c : cases) {
-		scratch::put("hours-running", "a much longer previous content");
+	} cases[] = {{longer, -1, "-1"}, {longer, 0, "0"}, {longer, 42, "42"},
+		     {longer, INT32_MAX, "2147483647"}, {longer, INT32_MIN, "-2147483648"},
+		     {"7", 123456, "123456"}, {"", 42, "42"}, {"-9", 10, "10"},
+		     {"5\n", 6, "6"}, {"7 trailing spaces of a killed write   ", 8, "8"},
+		     {std::string(200, ' ') + "5", 3, "3"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE("'" + c.before + "'");
+		scratch::put("hours-running", c.before);
 		EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_HOURS_RUNNING, c.value), 0);
 		EXPECT_EQ(scratch::get("hours-running"), c.bytes);
 		int32_t back = untouched;
@@ -408,6 +416,9 @@ TEST_F(Dir, AddIntCountsWithinInt32)
 	} cases[] = {
 		{"one more", "41", 1, 0, 42, "42"},
 		{"a negative delta", "5", -7, 0, -2, "-2"},
+		{"to a shorter number", "-10", 1, 0, -9, "-9"},
+		{"what follows the number goes", "41\n", 1, 0, 42, "42"},
+		{"trailing spaces of a killed write go", "9    ", 1, 0, 10, "10"},
 		{"to the largest int", "2147483646", 1, 0, INT32_MAX, "2147483647"},
 		{"past the largest int", "2147483647", 1, -ERANGE, untouched, "2147483647"},
 		{"past the smallest int", "-2147483648", -1, -ERANGE, untouched, "-2147483648"},
