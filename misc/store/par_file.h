@@ -4,7 +4,7 @@
 // join it with flock(1):
 //   - a reader holds the shared lock while it reads;
 //   - a writer opens without truncating, takes the exclusive lock, makes sure the path
-//     still names the file it locked, and only then truncates and writes;
+//     still names the file it locked, and only then writes;
 //   - a writer that finds the lock held shared marks the file (an OFD lock on byte 0,
 //     apart from flock) until it holds the lock or gives up; a new reader waits while the
 //     mark is there, so that overlapping readers cannot starve a writer (flock(2) itself
@@ -102,9 +102,8 @@ private:
 
 // Takes flock(op) on fd by the deadline, resuming after signals; LOCK_SH first waits while
 // a writer's mark is on the file (within the run's allowance for marks), LOCK_EX marks it
-// while readers keep it out. 0 when
-// locked or when the file system has no locks; -EAGAIN when the deadline passed; other
-// errors as -errno.
+// while readers keep it out. 0 when locked or when the file system has no locks; -EAGAIN
+// when the deadline passed; other errors as -errno.
 int lock_fd(int fd, int op, deadline &d);
 
 // Takes the exclusive lock on fd, opened from path, by the deadline. 0 when path still
