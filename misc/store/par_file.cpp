@@ -446,9 +446,6 @@ int write_in_place(int fd, const char *text, std::size_t len, const char *old,
 int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
 		       std::size_t old_len)
 {
-	const int flags = fcntl(fd, F_GETFL);
-	if (flags != -1 && (flags & O_APPEND))
-		return replace_stream(fd, text, len, old, old_len);
 	bool holds;
 	return write_in_place(fd, text, len, old, old_len, holds);
 }

@@ -156,8 +156,7 @@ int write_in_place(int fd, const char *text, std::size_t len, const char *old,
 int replace_stream(int fd, const char *text, std::size_t len, const char *old,
 		   std::size_t old_len);
 
-// Writes the text of a number as write_in_place does; a descriptor opened for appending
-// (a caller's stream), which cannot write in place, as replace_stream does.
+// Writes the text of a number as write_in_place does.
 int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
 		       std::size_t old_len);
 

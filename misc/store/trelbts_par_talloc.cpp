@@ -119,7 +119,7 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 		if (rc == 1)
 			continue; // replaced while we waited: write the file that readers see
 		const number_text text = format_number(val);
-		if (rc = replace_or_restore(fd, text.text, text.len, nullptr, 0); rc < 0)
+		if (rc = replace_stream(fd, text.text, text.len, nullptr, 0); rc < 0)
 			return rc;
 		return close_written(f.release());
 	}

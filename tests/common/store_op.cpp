@@ -24,6 +24,7 @@
 #include "decimal.h"
 #include "guard.h"
 #include "par_file.h"
+#include "par_path.h"
 #include "par_run.h"
 #include "trelbts_par.h"
 

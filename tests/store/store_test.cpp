@@ -20,37 +20,8 @@ namespace {
 
 using scratch::Dir;
 
-// The catalogue as the board's other programs know it, in number order: a program built
-// against the library has its numbers, its names, the int kinds and the table's size built
-// in. The one place where they are written out; every other test takes them from the header.
-const char *const abi_names[] = {
-	"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max", "temp-ocxo-max",
-	"temp-tx-max", "temp-pa-max", "volt-supply-max", "pwr-supply-max", "pwr-pa-max",
-	"vswr-max", "gps-fix", "serial-nr", "hours-running", "boot-count", "key",
-};
-const char abi_change[] =
-	"the catalogue is the library's ABI: a change to its names, numbers, kinds or size moves "
-	"the SONAME (libtrelbts_par.so.1), the package name (libtrelbts-par1), the symbols file "
-	"(debian/libtrelbts-par1.symbols) and the major version with it, and this list";
-
-TEST(Catalogue, IsTheAbiOfTheLibrary)
-{
-	unsigned n = 0;
-	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, ++n) {
-		ASSERT_LT(n, std::size(abi_names)) << abi_change;
-		EXPECT_EQ(p->value, n) << abi_change;
-		EXPECT_STREQ(p->name, abi_names[n]) << abi_change;
-	}
-	EXPECT_EQ(n, 16u) << abi_change;
-	EXPECT_EQ(TRELBTS_PAR_COUNT, 16) << abi_change;
-	EXPECT_EQ(trelbts_par_names[16].value, 0u) << abi_change;
-	unsigned mask = 0;
-	for (unsigned i = 0; i < 32; ++i)
-		mask |= unsigned(trelbts_par_is_int(i)) << i;
-	EXPECT_EQ(mask, 0x77FFu) << abi_change;
-	EXPECT_EQ(get_value_string(trelbts_par_names, 16), nullptr) << abi_change;
-}
-
+// The catalogue's literal names and numbers are pinned once, as the ABI, in abi_test.cpp;
+// these cases take them from the header.
 TEST(Catalogue, TableEndsWithTheTerminatorAfterEveryNumberInOrder)
 {
 	unsigned n = 0;
