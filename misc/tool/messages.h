@@ -35,10 +35,15 @@ inline constexpr char stdout_failed[] = "Failed to write standard output: %s\n";
 inline constexpr char value[] = "%d\n";
 inline constexpr char name_value[] = "%s=%d\n";
 
-// What a write or a check does or finds, on stdout (none with -q).
+// What a write or a check does or finds, on stdout (none with -q). The board-wide actions
+// show the key without its values.
 inline constexpr char written[] = "Success setting %s=%d\n";
 inline constexpr char would_write[] = "Would set %s=%d\n";
 inline constexpr char unchanged[] = "Unchanged %s=%d\n";
 inline constexpr char differs[] = "%s: want %d, have %d\n";
+inline constexpr char written_secret[] = "Success setting %s\n";
+inline constexpr char would_write_secret[] = "Would set %s\n";
+inline constexpr char unchanged_secret[] = "Unchanged %s\n";
+inline constexpr char differs_secret[] = "%s: differs\n";
 
 } // namespace trelbts::msg

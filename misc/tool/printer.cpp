@@ -29,18 +29,26 @@ void line_printer::value(unsigned int par, std::int32_t v)
 
 void line_printer::differs(unsigned int par, std::int32_t want, std::int32_t have)
 {
-	if (!quiet_)
+	if (quiet_)
+		return;
+	if (secret(what_, par))
+		std::printf(msg::differs_secret, name_of(par));
+	else
 		std::printf(msg::differs, name_of(par), static_cast<int>(want), static_cast<int>(have));
 }
 
 void line_printer::changed(change c, unsigned int par, std::int32_t v)
 {
+	// By change, the line with the value and the line without it.
+	static constexpr const char *lines[][2] = {
+		{msg::written, msg::written_secret},
+		{msg::would_write, msg::would_write_secret},
+		{msg::unchanged, msg::unchanged_secret},
+	};
 	if (quiet_)
 		return;
-	const char *format = c == change::written ? msg::written
-			     : c == change::would_write ? msg::would_write
-							: msg::unchanged;
-	std::printf(format, name_of(par), static_cast<int>(v));
+	const char *line = lines[static_cast<int>(c)][secret(what_, par)];
+	std::printf(line, name_of(par), static_cast<int>(v)); // a line without it ignores v
 	flush_stdout();
 }
 

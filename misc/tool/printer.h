@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "trelbts_par.h"
+
 namespace trelbts {
 
 // What a run is, told before its first finding.
@@ -21,6 +23,13 @@ enum class run_of {
 
 // What a write run does with one of its values.
 enum class change { written, would_write, unchanged };
+
+// The board-wide actions never show the key's values, which a caller who guesses one would
+// learn and a factory log would keep; a read or a write that names it shows them.
+inline bool secret(run_of what, unsigned int par)
+{
+	return par == TRELBTS_PAR_KEY && (what == run_of::check || what == run_of::file);
+}
 
 // Every finding has a default that prints nothing, so that a form needs only what it shows.
 // (No pure virtual and no virtual destructor: the tool takes nothing from libstdc++.)

@@ -93,7 +93,7 @@ const tool_case provision_cases[] = {
 	{"a dump loads back", erased_board_and_dump(), {"-f", batch}, successes(dump()), "", 0, loaded_board()},
 	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
 								 {{"key", "-1"}, {"gps-fix", "-1"}}),
-	 {"-f", batch}, success("key", 7) + success("gps-fix", -300), "", 0,
+	 {"-f", batch}, hidden_success("key") + success("gps-fix", -300), "", 0,
 	 {{"key", "7"}, {"gps-fix", "-300"}}},
 	{"one set value refuses the whole run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
 	 {"-f", batch}, "", refused_of("serial-nr"), 1,
@@ -173,6 +173,32 @@ const tool_case rerun_cases[] = {
 	 success("temp-pa-max", 255), "", 0, partly_done},
 };
 INSTANTIATE_TEST_SUITE_P(Rerun, Tool, testing::ValuesIn(rerun_cases), case_name);
+
+// The board-wide actions show the key by its name alone, whatever it holds and whatever is
+// written; a read or a write that names it shows its values.
+const tool_case key_cases[] = {
+	{"a run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-f", batch}, hidden_success("key") + success("serial-nr", 42), "", 0, {{"key", "73105"}}},
+	{"a dry run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-n", "-f", batch}, hidden_would("key") + would("serial-nr", 42), "", 0, {{"key", "-1"}}},
+	{"a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch},
+	 hidden_unchanged("key"), "", 0, {{"key", "73105"}}},
+	{"an override", files_and_batch({{"key", "48213"}}, "key=73105\n"),
+	 {"--void-warranty", "-f", batch}, warns + hidden_success("key"), "", 0, {{"key", "73105"}}},
+	{"a check that differs", files_and_batch({{"key", "48213"}, {"serial-nr", "4"}},
+						 "key=73105\nserial-nr=5\n"),
+	 {"-c", batch}, hidden_differs("key") + differs("serial-nr", 5, 4), "", 1, {}},
+	{"a check that matches", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-c", batch}, "",
+	 "", 0, {}},
+	{"a quiet check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-q", "-c", batch}, "",
+	 "", 1, {}},
+	{"a write names it", {{"key", "-1"}}, {"-w", "73105", "key"}, success("key", 73105), "", 0,
+	 {{"key", "73105"}}},
+	{"a dry run of a write names it", {{"key", "-1"}}, {"-n", "-w", "73105", "key"},
+	 would("key", 73105), "", 0, {{"key", "-1"}}},
+	{"a read names it", {{"key", "48213"}}, {"key"}, "48213\n", "", 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Key, Tool, testing::ValuesIn(key_cases), case_name);
 
 // Re-run on a board that holds every value: not one file is touched.
 TEST_F(Board, AProvisionedBoardIsNotTouched)

@@ -53,7 +53,7 @@ const tool_case check_cases[] = {
 	{"a file holds its number as a read sees it", files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"),
 	 {"-c", batch}, "", "", 0, {{"serial-nr", " 42\n"}}},
 	{"gps-fix and key", files_and_batch({{"gps-fix", "-300"}, {"key", "7"}}, "gps-fix=-300\nkey=8\n"),
-	 {"-c", batch}, differs("key", 8, 7), "", 1, {}},
+	 {"-c", batch}, hidden_differs("key"), "", 1, {}},
 	{"a problem of the text reads no parameter", with_batch("serial-nr=65535\nfoo=2\n"),
 	 {"-c", batch}, "", at + "2: unknown name\n", 2, set_files},
 	{"nothing to check", with_batch("# nothing\n"), {"-c", batch}, "", "", 0, set_files},

@@ -86,6 +86,11 @@ inline std::string differs(const char *name, int want, int have)
 {
 	return text(msg::differs, name, want, have);
 }
+// The key's lines of the board-wide actions.
+inline std::string hidden_success(const char *name) { return text(msg::written_secret, name); }
+inline std::string hidden_would(const char *name) { return text(msg::would_write_secret, name); }
+inline std::string hidden_unchanged(const char *name) { return text(msg::unchanged_secret, name); }
+inline std::string hidden_differs(const char *name) { return text(msg::differs_secret, name); }
 inline std::string not_a_parameter(const std::string &name)
 {
 	return text(msg::not_a_parameter, name.c_str());
