@@ -21,6 +21,7 @@ inline constexpr char not_a_value[] = "`%s' is not a valid value\n";
 inline constexpr char takes_no_name[] = "%s takes no parameter name\n";
 inline constexpr char file_problem[] = "%s:%llu: %s\n"; // FILE:LINE: what provision.h says
 inline constexpr char file_error[] = "%s: %s\n";	    // FILE: strerror
+inline constexpr char nothing_to_check[] = "%s: no parameter to check\n";
 
 // Failures and refusals, on stderr: status 1. A single -w speaks as the Part's tool did; a
 // run of several names each parameter on its line.

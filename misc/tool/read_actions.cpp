@@ -92,6 +92,11 @@ int check_board(const options &o, printer &out)
 	provision::entries batch;
 	if (int st = read_file(o.file_arg, batch); st != status_ok)
 		return st;
+	// A file cut short may hold nothing: no check can pass for it.
+	if (batch.count == 0) {
+		std::fprintf(stderr, msg::nothing_to_check, o.file_arg);
+		return status_usage;
+	}
 	out.begin(run_of::check, false);
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)

@@ -269,6 +269,8 @@ const tool_case stdin_cases[] = {
 	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name\n", 2,
 	 set_files},
 	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
+	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
+	 set_files},
 	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), case_name);

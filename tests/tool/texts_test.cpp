@@ -78,6 +78,8 @@ const pinned texts[] = {
 	 "Unchanged key\n", "", 0},
 	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
 	 "key: differs\n", "", 1},
+	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
+	 batch + ": no parameter to check\n", 2},
 	{"the version", {}, {"-V"},
 	 "trelbts-util " TRELBTS_VERSION "\nparameter directory: " TRELBTS_TEST_PAR_DIR "\n", "", 0},
 	{"stdout that cannot be written", fresh, {"serial-nr"}, "",

@@ -91,6 +91,10 @@ inline std::string hidden_success(const char *name) { return text(msg::written_s
 inline std::string hidden_would(const char *name) { return text(msg::would_write_secret, name); }
 inline std::string hidden_unchanged(const char *name) { return text(msg::unchanged_secret, name); }
 inline std::string hidden_differs(const char *name) { return text(msg::differs_secret, name); }
+inline std::string nothing_to_check(const std::string &file)
+{
+	return text(msg::nothing_to_check, file.c_str());
+}
 inline std::string not_a_parameter(const std::string &name)
 {
 	return text(msg::not_a_parameter, name.c_str());
