@@ -10,6 +10,7 @@ set(TRELBTS_TOOL_SOURCES
 	# the actions
 	${CMAKE_CURRENT_LIST_DIR}/read_actions.cpp
 	${CMAKE_CURRENT_LIST_DIR}/write_run.cpp
+	${CMAKE_CURRENT_LIST_DIR}/signal_window.cpp
 	# the provisioning file and the system log's records
 	${CMAKE_CURRENT_LIST_DIR}/provision.cpp
 	${CMAKE_CURRENT_LIST_DIR}/change_log.cpp)

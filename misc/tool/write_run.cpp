@@ -3,7 +3,8 @@
 // one run. Every parameter is locked, read and judged before the first is written, and any
 // refusal writes nothing; a dry run stops there. The values are then written in order, each
 // reported once it is stored; a failure stops the run. The records are sent last, once the
-// locks are released.
+// locks are released. From the first write until the records are out, the signals that end
+// a run wait (signal_window.h).
 #include <cstdio>
 
 #include "actions.h"
@@ -12,6 +13,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "say.h"
+#include "signal_window.h"
 
 namespace trelbts {
 
@@ -65,15 +67,16 @@ void fail(write_run &r, const run_slot &s, int rc, change_log &log)
 
 // Writes the values in order, each reported once stored, up to the first failure. Returns
 // the status; done receives the number of slots done with (a failed one is not among them).
-int write_slots(write_run &r, change_log &log, std::size_t &done)
+int write_slots(write_run &r, change_log &log, signal_window &window, std::size_t &done)
 {
-	for (done = 0; done < r.n; ++done) {
+	for (done = 0; done < r.n; window.note(), ++done) {
 		run_slot &s = r.slots[done];
 		const std::int32_t next = r.w[done].value;
 		if (r.what[done] == verdict::unchanged) {
 			r.out.changed(change::unchanged, s.par, next);
 			continue;
 		}
+		window.open();
 		int rc = write_slot(s, next);
 		// A single write is closed before it is reported, as one call of the store is.
 		if (rc == 0 && r.n == 1)
@@ -123,12 +126,14 @@ int run_writes(write_run &r)
 		return status_ok;
 	}
 	change_log log;
+	signal_window window;
 	std::size_t done;
-	int st = write_slots(r, log, done);
+	int st = write_slots(r, log, window, done);
 	if (close_slots(r, done, log) != status_ok)
 		st = status_failed;
 	r.out.end();
 	log.send();
+	window.close();
 	return st;
 }
 
