@@ -57,12 +57,19 @@ bool lock_and_judge(write_run &r)
 	return !refused;
 }
 
-// A write that failed: said, recorded, and handed to the printer.
-void fail(write_run &r, const run_slot &s, int rc, change_log &log)
+// A write that failed: said, recorded, and handed to the printer with whether the file holds
+// the value written.
+void fail(write_run &r, const run_slot &s, int rc, bool holds_new, change_log &log)
 {
 	say_error(r.v, s.par, rc);
+	r.out.failed(s.par, rc, holds_new);
 	log.failed(s.par, rc);
-	r.out.failed(s.par, rc, false);
+}
+
+// The record of a value that the file now holds.
+void record(const write_run &r, const run_slot &s, std::int32_t next, change_log &log)
+{
+	log.stored(s.par, s.u, next, r.o.void_warranty && overrides(s.u));
 }
 
 // Writes the values in order, each reported once stored, up to the first failure. Returns
@@ -82,11 +89,14 @@ int write_slots(write_run &r, change_log &log, signal_window &window, std::size_
 		if (rc == 0 && r.n == 1)
 			rc = close_slot(s);
 		if (rc < 0) {
-			fail(r, s, rc, log);
+			// Failed past its change (a sync, a close): the value's record comes first.
+			if (s.u.holds_next)
+				record(r, s, next, log);
+			fail(r, s, rc, s.u.holds_next, log);
 			return status_failed; // the rest stays as it was
 		}
 		r.out.changed(change::written, s.par, next);
-		log.stored(s.par, s.u, next, r.o.void_warranty && overrides(s.u));
+		record(r, s, next, log);
 	}
 	return status_ok;
 }
@@ -98,7 +108,7 @@ int close_slots(write_run &r, std::size_t done, change_log &log)
 	for (std::size_t i = 0; i < r.n; ++i) {
 		if (i < done && r.what[i] == verdict::write && r.slots[i].u.fd) {
 			if (int rc = close_slot(r.slots[i]); rc < 0) {
-				fail(r, r.slots[i], rc, log);
+				fail(r, r.slots[i], rc, true, log);
 				st = status_failed;
 			}
 		} else {

@@ -94,5 +94,31 @@ const inject_case signal_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases),
 			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
 
+// A write that fails after it changed the file sends the record of the value the file now
+// holds, then its failure; where the old value is back, only the failure.
+const inject_case failure_cases[] = {
+	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch}, {"boot-count"},
+	 {{"fsync", "error=EIO", 1}}, success("serial-nr", 5), error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
+	{"an override whose sync fails keeps its trace", {{"serial-nr", "42"}},
+	 {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"}, {{"fsync", "error=EIO", 1}}, warns,
+	 error(-5), 1, {"WARNING serial-nr: 42 -> 43, override", "ERR serial-nr: write failed, Error -5"},
+	 {{"serial-nr", "43"}}},
+	{"a close that fails after a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"close", "error=EIO", 1}}, "", error(-5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "ERR serial-nr: write failed, Error -5"}, {{"serial-nr", "5"}}},
+	{"a close that fails after a run's lines", files_and_batch(erased, three), {"-f", batch},
+	 {"boot-count"}, {{"close", "error=EIO", 1}}, three_lines, error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
+	  "ERR boot-count: write failed, Error -5"},
+	 stored},
+	{"a write that fails puts the old value back", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, "", error(-28), 1,
+	 {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases),
+			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
+
 } // namespace
 } // namespace tool_tests
