@@ -41,7 +41,7 @@ result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
 	struct sigaction ign = {}, old;
 	ign.sa_handler = sigpipe_ignored ? SIG_IGN : SIG_DFL;
 	sigaction(SIGPIPE, &ign, &old);
-	const int rc = posix_spawn(&s.pid, argv[0], &fa, nullptr, argv.data(), environ);
+	const int rc = posix_spawnp(&s.pid, argv[0], &fa, nullptr, argv.data(), environ);
 	sigaction(SIGPIPE, &old, nullptr);
 	posix_spawn_file_actions_destroy(&fa);
 	close(p[1]);
