@@ -97,10 +97,16 @@ INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases),
 // A write that fails after it changed the file sends the record of the value the file now
 // holds, then its failure; where the old value is back, only the failure.
 const inject_case failure_cases[] = {
+	// A shorter value is synchronised before the file is cut to it, and once more after.
 	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch}, {"boot-count"},
-	 {{"fsync", "error=EIO", 1}}, success("serial-nr", 5), error_of("boot-count", -5), 1,
+	 {{"fsync", "error=EIO", 2}}, success("serial-nr", 5), error_of("boot-count", -5), 1,
 	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
+	{"a sync that fails before the cut puts the old value back", files_and_batch(erased, three),
+	 {"-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}}, success("serial-nr", 5),
+	 error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
 	{"an override whose sync fails keeps its trace", {{"serial-nr", "42"}},
 	 {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"}, {{"fsync", "error=EIO", 1}}, warns,
 	 error(-5), 1, {"WARNING serial-nr: 42 -> 43, override", "ERR serial-nr: write failed, Error -5"},
