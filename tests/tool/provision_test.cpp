@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The reader of a provisioning file, called directly over in-memory and generated streams.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -202,15 +203,18 @@ void PrintTo(const read_case &c, std::ostream *os) { *os << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(Text, Reads, testing::ValuesIn(read_cases), case_name);
 
-// The tool's dump format, for every catalogue name, loads back whole.
+// The tool's dump format, for every catalogue name, loads back whole; the values spread
+// from INT32_MIN to near INT32_MAX, however many parameters there are.
 TEST(Provision, EveryNameInDumpFormat)
 {
 	std::string text;
 	std::vector<entry> want;
-	int32_t v = INT32_MIN;
-	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, v += 268435455) {
-		text += std::string(p->name) + "=" + std::to_string(v) + "\n";
-		want.emplace_back(want.size() + 1, p->value, v);
+	const int64_t step = (int64_t{INT32_MAX} - INT32_MIN) / std::max(TRELBTS_PAR_COUNT - 1, 1);
+	for (unsigned int i = 0; i < TRELBTS_PAR_COUNT; ++i) {
+		const trelbts_value_name &p = trelbts_par_names[i];
+		const auto v = static_cast<int32_t>(INT32_MIN + i * step);
+		text += std::string(p.name) + "=" + std::to_string(v) + "\n";
+		want.emplace_back(i + 1, p.value, v);
 	}
 	const outcome o = read_text(text);
 	EXPECT_EQ(o.rc, 0);
