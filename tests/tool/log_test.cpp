@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "change_log.h"
+#include "own_log.h"
 #include "run.h"
 #include "scratch.h"
 
@@ -30,44 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string failed(const char *what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Makes the process's own /dev: a tmpfs holding binds of the real nodes that the tool and
-// the test open, put in place whole. Returns why it cannot be made, or nothing.
-std::string own_dev()
-{
-	if (unshare(CLONE_NEWNS) != 0)
-		return failed("no mount namespace of its own, unshare");
-	// Else the mounts below would reach the machine's namespace through shared ones.
-	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-		return failed("/ cannot be made private (a chroot?)");
-	char stage[] = "/tmp/trelbts-log-dev.XXXXXX";
-	if (!mkdtemp(stage))
-		return failed("mkdtemp");
-	std::string why;
-	if (mount("tmpfs", stage, "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0755") != 0) {
-		why = failed("tmpfs");
-	} else {
-		for (const char *node : {"null", "full"}) {
-			const std::string real = std::string("/dev/") + node;
-			const std::string mine = std::string(stage) + "/" + node;
-			const int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-			if (fd < 0 || close(fd) != 0 ||
-			    mount(real.c_str(), mine.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-				why = failed(("bind " + real).c_str());
-				break;
-			}
-		}
-		if (why.empty() && mount(stage, "/dev", nullptr, MS_MOVE, nullptr) != 0)
-			why = failed("move onto /dev");
-		if (!why.empty())
-			umount2(stage, MNT_DETACH);
-	}
-	rmdir(stage);
-	return why;
-}
-
-const char log_path[] = "/dev/log";
+// The test's own /dev (own_log.h), where it listens at /dev/log.
+using own_log::failed;
+using own_log::log_path;
+using own_log::own_dev;
 
 // The two kinds of socket a log daemon listens at.
 enum class kind { datagram, stream };
