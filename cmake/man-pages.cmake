@@ -3,16 +3,17 @@
 # the list of parameters, read from the catalogue in the store's source, so that a page
 # writes neither by hand.
 
-# A wait of MS milliseconds as the pages write it, in OUT: whole seconds in seconds.
+# A wait of MS milliseconds as the pages write it, in OUT: whole seconds in seconds, the
+# number and its unit kept on one line.
 function(trelbts_man_duration ms out)
 	math(EXPR s "${ms} / 1000")
 	math(EXPR rest "${ms} % 1000")
 	if(rest)
-		set(text "${ms} ms")
+		set(text "${ms}\\~ms")
 	elseif(s EQUAL 1)
-		set(text "1 second")
+		set(text "1\\~second")
 	else()
-		set(text "${s} seconds")
+		set(text "${s}\\~seconds")
 	endif()
 	set(${out} "${text}" PARENT_SCOPE)
 endfunction()
