@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#include "json_out.h"
+
+#include "trelbts_par.h"
+
+namespace trelbts::json {
+
+namespace {
+
+// Length of the valid UTF-8 sequence that s starts with (RFC 3629: no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8_length(const char *s, std::size_t left)
+{
+	const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	const unsigned char c = byte(0);
+	if (c < 0x80)
+		return 1;
+	std::size_t n = 0;
+	unsigned char lo = 0x80, hi = 0xbf; // the range of the second byte
+	if (c >= 0xc2 && c <= 0xdf) {
+		n = 2;
+	} else if (c >= 0xe0 && c <= 0xef) {
+		n = 3;
+		lo = c == 0xe0 ? 0xa0 : lo;
+		hi = c == 0xed ? 0x9f : hi;
+	} else if (c >= 0xf0 && c <= 0xf4) {
+		n = 4;
+		lo = c == 0xf0 ? 0x90 : lo;
+		hi = c == 0xf4 ? 0x8f : hi;
+	}
+	if (n == 0 || left < n || byte(1) < lo || byte(1) > hi)
+		return 0;
+	for (std::size_t i = 2; i < n; ++i)
+		if (byte(i) < 0x80 || byte(i) > 0xbf)
+			return 0;
+	return n;
+}
+
+// The two-character escape of c, or 0 where it has none.
+char short_escape(unsigned char c)
+{
+	switch (c) {
+	case '"': return '"';
+	case '\\': return '\\';
+	case '\b': return 'b';
+	case '\f': return 'f';
+	case '\n': return 'n';
+	case '\r': return 'r';
+	case '\t': return 't';
+	default: return 0;
+	}
+}
+
+const char *name_of(unsigned int par) { return trelbts_par_names[par].name; }
+
+// The member "unreadable": NAME:CODE for each record that could not be read.
+template <typename Record>
+void unreadable(writer &w, const Record *r, std::size_t n)
+{
+	w.name("unreadable");
+	w.begin_object();
+	for (std::size_t i = 0; i < n; ++i) {
+		if (r[i].rc < 0) {
+			w.name(name_of(r[i].par));
+			w.number(r[i].rc);
+		}
+	}
+	w.end_object();
+}
+
+// The member called member: the names of the changes that met the fate, in their order.
+void names_of(writer &w, const char *member, const change *c, std::size_t n, fate what)
+{
+	w.name(member);
+	w.begin_array();
+	for (std::size_t i = 0; i < n; ++i)
+		if (c[i].what == what)
+			w.string(name_of(c[i].par));
+	w.end_array();
+}
+
+} // namespace
+
+void writer::separate()
+{
+	if (named_) {
+		named_ = false;
+		return;
+	}
+	if (depth_ == 0)
+		return;
+	const std::uint32_t bit = std::uint32_t(1) << (depth_ - 1);
+	if (filled_ & bit)
+		out_.put(',');
+	filled_ |= bit;
+}
+
+void writer::open(char c)
+{
+	separate();
+	out_.put(c);
+	++depth_;
+	filled_ &= ~(std::uint32_t(1) << (depth_ - 1));
+}
+
+void writer::close(char c)
+{
+	out_.put(c);
+	--depth_;
+}
+
+void writer::name(std::string_view member)
+{
+	separate();
+	quoted(member);
+	out_.put(':');
+	named_ = true;
+}
+
+void writer::string(std::string_view s)
+{
+	separate();
+	quoted(s);
+}
+
+void writer::number(long v)
+{
+	separate();
+	out_.number(v);
+}
+
+void writer::boolean(bool b)
+{
+	separate();
+	out_.put(b ? "true" : "false");
+}
+
+void writer::end_line()
+{
+	out_.put('\n');
+	out_.flush();
+}
+
+void writer::quoted(std::string_view s)
+{
+	static constexpr char hex[] = "0123456789abcdef";
+	out_.put('"');
+	for (std::size_t i = 0; i < s.size();) {
+		const std::size_t n = utf8_length(s.data() + i, s.size() - i);
+		const auto c = static_cast<unsigned char>(s[i]);
+		if (n == 0) {
+			out_.put("\\ufffd");
+			++i;
+			continue;
+		}
+		if (const char e = short_escape(c); e) {
+			out_.put('\\');
+			out_.put(e);
+		} else if (c < 0x20) {
+			out_.put("\\u00");
+			out_.put(hex[c >> 4]);
+			out_.put(hex[c & 0xf]);
+		} else {
+			out_.put(std::string_view(s.data() + i, n));
+		}
+		i += n;
+	}
+	out_.put('"');
+}
+
+void print_readings(std::FILE *to, const reading *r, std::size_t n)
+{
+	writer w(to);
+	w.begin_object();
+	w.name("parameters");
+	w.begin_object();
+	for (std::size_t i = 0; i < n; ++i) {
+		if (r[i].rc >= 0) {
+			w.name(name_of(r[i].par));
+			w.number(r[i].value);
+		}
+	}
+	w.end_object();
+	unreadable(w, r, n);
+	w.end_object();
+	w.end_line();
+}
+
+void print_check(std::FILE *to, const comparison *c, std::size_t n)
+{
+	bool match = true;
+	for (std::size_t i = 0; i < n; ++i)
+		match = match && c[i].rc >= 0 && c[i].want == c[i].have;
+	writer w(to);
+	w.begin_object();
+	w.name("match");
+	w.boolean(match);
+	w.name("differences");
+	w.begin_object();
+	for (std::size_t i = 0; i < n; ++i) {
+		if (c[i].rc < 0 || c[i].want == c[i].have)
+			continue;
+		w.name(name_of(c[i].par));
+		w.begin_object();
+		if (c[i].par != TRELBTS_PAR_KEY) { // a secret's values are not printed
+			w.name("want");
+			w.number(c[i].want);
+			w.name("have");
+			w.number(c[i].have);
+		}
+		w.end_object();
+	}
+	w.end_object();
+	unreadable(w, c, n);
+	w.end_object();
+	w.end_line();
+}
+
+void print_changes(std::FILE *to, bool dry_run, const change *c, std::size_t n)
+{
+	writer w(to);
+	w.begin_object();
+	names_of(w, dry_run ? "would_write" : "written", c, n, fate::written);
+	names_of(w, "unchanged", c, n, fate::unchanged);
+	w.end_object();
+	w.end_line();
+}
+
+void print_version(std::FILE *to, std::string_view version, std::string_view directory)
+{
+	writer w(to);
+	w.begin_object();
+	w.name("version");
+	w.string(version);
+	w.name("parameter_directory");
+	w.string(directory);
+	w.name("parameters");
+	w.begin_array();
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		w.string(p->name);
+	w.end_array();
+	w.end_object();
+	w.end_line();
+}
+
+} // namespace trelbts::json

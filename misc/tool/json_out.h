@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// The tool's JSON (RFC 8259): a writer of compact text on one line, and the objects that
+// the actions print with -J. No allocation: the text goes out through a fixed buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "results.h"
+#include "text_out.h"
+
+namespace trelbts::json {
+
+// Writes values in the order given, putting the commas and the colons between them. A
+// member is name() then its value. Containers nest up to 32 deep.
+class writer {
+public:
+	explicit writer(std::FILE *to) : out_(to) {}
+
+	void begin_object() { open('{'); }
+	void end_object() { close('}'); }
+	void begin_array() { open('['); }
+	void end_array() { close(']'); }
+	void name(std::string_view member);
+	// Valid UTF-8 goes out as it is, with the characters JSON reserves escaped; a byte
+	// that is not part of valid UTF-8 becomes U+FFFD.
+	void string(std::string_view s);
+	void number(long v);
+	void boolean(bool b);
+	// Ends the line and hands it to the stream.
+	void end_line();
+
+private:
+	void open(char c);
+	void close(char c);
+	void separate();
+	void quoted(std::string_view s);
+
+	text_out out_;
+	std::uint32_t filled_ = 0; // bit d: the container d deep holds an item already
+	unsigned depth_ = 0;
+	bool named_ = false; // a member's name is out: its value takes no comma
+};
+
+// The objects, each one line. Names are the catalogue's.
+// A read, -a and -a NAME...: {"parameters":{NAME:VALUE,...},"unreadable":{NAME:CODE,...}}.
+void print_readings(std::FILE *to, const reading *r, std::size_t n);
+// -c: {"match":BOOL,"differences":{NAME:{"want":W,"have":H},...},"unreadable":{...}}; the
+// key's difference is {}, so that its values are not printed. match: nothing in either.
+void print_check(std::FILE *to, const comparison *c, std::size_t n);
+// -w and -f: {"written":[NAME,...],"unchanged":[...]}; a dry run says "would_write".
+void print_changes(std::FILE *to, bool dry_run, const change *c, std::size_t n);
+// -V: {"version":V,"parameter_directory":DIR,"parameters":[every name, catalogue order]}.
+void print_version(std::FILE *to, std::string_view version, std::string_view directory);
+
+} // namespace trelbts::json
