@@ -68,14 +68,12 @@ void unreadable(writer &w, const Record *r, std::size_t n)
 	w.end_object();
 }
 
-// The member called member: the names of the changes that met the fate, in their order.
-void names_of(writer &w, const char *member, const change *c, std::size_t n, fate what)
+void names(writer &w, const char *member, const name_list &l)
 {
 	w.name(member);
 	w.begin_array();
-	for (std::size_t i = 0; i < n; ++i)
-		if (c[i].what == what)
-			w.string(name_of(c[i].par));
+	for (std::size_t i = 0; i < l.n; ++i)
+		w.string(name_of(l.at[i]));
 	w.end_array();
 }
 
@@ -216,12 +214,12 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n)
 	w.end_line();
 }
 
-void print_changes(std::FILE *to, bool dry_run, const change *c, std::size_t n)
+void print_changes(std::FILE *to, bool dry_run, const name_list &written, const name_list &unchanged)
 {
 	writer w(to);
 	w.begin_object();
-	names_of(w, dry_run ? "would_write" : "written", c, n, fate::written);
-	names_of(w, "unchanged", c, n, fate::unchanged);
+	names(w, dry_run ? "would_write" : "written", written);
+	names(w, "unchanged", unchanged);
 	w.end_object();
 	w.end_line();
 }

@@ -51,7 +51,7 @@ void print_readings(std::FILE *to, const reading *r, std::size_t n);
 // key's difference is {}, so that its values are not printed. match: nothing in either.
 void print_check(std::FILE *to, const comparison *c, std::size_t n);
 // -w and -f: {"written":[NAME,...],"unchanged":[...]}; a dry run says "would_write".
-void print_changes(std::FILE *to, bool dry_run, const change *c, std::size_t n);
+void print_changes(std::FILE *to, bool dry_run, const name_list &written, const name_list &unchanged);
 // -V: {"version":V,"parameter_directory":DIR,"parameters":[every name, catalogue order]}.
 void print_version(std::FILE *to, std::string_view version, std::string_view directory);
 

@@ -3,7 +3,10 @@
 // of the data formats (JSON, the metrics), which print it once the run is over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "trelbts_par.h"
 
 namespace trelbts {
 
@@ -22,14 +25,21 @@ struct comparison {
 	std::int32_t want, have;
 };
 
-// What became of a value of a write run: stored (its file holds it, as its record says),
-// left as it was because the file holds it already, or neither (refused, failed before it
-// changed the file, or after the failure that stopped the run).
-enum class fate { written, unchanged, neither };
+// Names of a write run, in the run's order, each once: those whose files hold their new
+// value (as their records say; also where a write failed after it changed the file), or
+// those whose files held it already.
+struct name_list {
+	unsigned int at[TRELBTS_PAR_COUNT];
+	std::size_t n = 0;
 
-struct change {
-	unsigned int par;
-	fate what;
+	void add(unsigned int par)
+	{
+		for (std::size_t i = 0; i < n; ++i)
+			if (at[i] == par)
+				return;
+		if (n < TRELBTS_PAR_COUNT)
+			at[n++] = par;
+	}
 };
 
 } // namespace trelbts

@@ -139,15 +139,14 @@ TEST(JsonObjects, SayWhatTheRunFound)
 	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, key + 2, 1); }),
 		  R"({"match":true,"differences":{},"unreadable":{}})" "\n");
 
-	// A run stopped by a failure: what follows it is in neither list.
-	const change stopped[] = {{TRELBTS_PAR_BOOT_COUNT, fate::written},
-				  {TRELBTS_PAR_SERIAL_NR, fate::unchanged},
-				  {TRELBTS_PAR_KEY, fate::written},
-				  {TRELBTS_PAR_VSWR_MAX, fate::neither},
-				  {TRELBTS_PAR_GPS_FIX, fate::neither}};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, stopped, 5); }),
+	// A file that holds its new value is listed once, however often the run says so.
+	name_list written, unchanged;
+	for (unsigned int par : {TRELBTS_PAR_BOOT_COUNT, TRELBTS_PAR_KEY, TRELBTS_PAR_BOOT_COUNT})
+		written.add(par);
+	unchanged.add(TRELBTS_PAR_SERIAL_NR);
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, written, unchanged); }),
 		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"]})" "\n");
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, stopped, 0); }),
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, name_list{}, name_list{}); }),
 		  R"({"would_write":[],"unchanged":[]})" "\n");
 }
 
