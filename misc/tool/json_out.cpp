@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "json_out.h"
 
+#include <cstring>
+
 #include "trelbts_par.h"
 
 namespace trelbts::json {
 
 namespace {
 
-// Length of the valid UTF-8 sequence that s starts with (RFC 3629: no overlong form, no
-// surrogate, nothing above U+10FFFF), or 0.
+// Length of the valid UTF-8 sequence that s (left bytes) starts with (RFC 3629: no
+// overlong form, no surrogate, nothing above U+10FFFF), or 0.
 std::size_t utf8_length(const char *s, std::size_t left)
 {
 	const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -36,20 +38,8 @@ std::size_t utf8_length(const char *s, std::size_t left)
 	return n;
 }
 
-// The two-character escape of c, or 0 where it has none.
-char short_escape(unsigned char c)
-{
-	switch (c) {
-	case '"': return '"';
-	case '\\': return '\\';
-	case '\b': return 'b';
-	case '\f': return 'f';
-	case '\n': return 'n';
-	case '\r': return 'r';
-	case '\t': return 't';
-	default: return 0;
-	}
-}
+// The characters with an escape of their own, each before its letter.
+constexpr char short_escapes[] = "\"\"\\\\\bb\ff\nn\rr\tt";
 
 const char *name_of(unsigned int par) { return trelbts_par_names[par].name; }
 
@@ -57,21 +47,16 @@ const char *name_of(unsigned int par) { return trelbts_par_names[par].name; }
 template <typename Record>
 void unreadable(writer &w, const Record *r, std::size_t n)
 {
-	w.name("unreadable");
-	w.begin_object();
-	for (std::size_t i = 0; i < n; ++i) {
-		if (r[i].rc < 0) {
-			w.name(name_of(r[i].par));
-			w.number(r[i].rc);
-		}
-	}
+	w.begin_object("unreadable");
+	for (std::size_t i = 0; i < n; ++i)
+		if (r[i].rc < 0)
+			w.number(name_of(r[i].par), r[i].rc);
 	w.end_object();
 }
 
 void names(writer &w, const char *member, const name_list &l)
 {
-	w.name(member);
-	w.begin_array();
+	w.begin_array(member);
 	for (std::size_t i = 0; i < l.n; ++i)
 		w.string(name_of(l.at[i]));
 	w.end_array();
@@ -93,8 +78,18 @@ void writer::separate()
 	filled_ |= bit;
 }
 
-void writer::open(char c)
+void writer::name(const char *member)
 {
+	separate();
+	quoted(member, std::strlen(member));
+	out_.put(':');
+	named_ = true;
+}
+
+void writer::open(const char *member, char c)
+{
+	if (member)
+		name(member);
 	separate();
 	out_.put(c);
 	++depth_;
@@ -107,19 +102,13 @@ void writer::close(char c)
 	--depth_;
 }
 
-void writer::name(std::string_view member)
+void writer::string(const char *s, std::size_t n)
 {
 	separate();
-	quoted(member);
-	out_.put(':');
-	named_ = true;
+	quoted(s, n);
 }
 
-void writer::string(std::string_view s)
-{
-	separate();
-	quoted(s);
-}
+void writer::string(const char *s) { string(s, std::strlen(s)); }
 
 void writer::number(long v)
 {
@@ -127,8 +116,15 @@ void writer::number(long v)
 	out_.number(v);
 }
 
-void writer::boolean(bool b)
+void writer::number(const char *member, long v)
 {
+	name(member);
+	number(v);
+}
+
+void writer::boolean(const char *member, bool b)
+{
+	name(member);
 	separate();
 	out_.put(b ? "true" : "false");
 }
@@ -139,29 +135,30 @@ void writer::end_line()
 	out_.flush();
 }
 
-void writer::quoted(std::string_view s)
+void writer::quoted(const char *s, std::size_t n)
 {
 	static constexpr char hex[] = "0123456789abcdef";
 	out_.put('"');
-	for (std::size_t i = 0; i < s.size();) {
-		const std::size_t n = utf8_length(s.data() + i, s.size() - i);
+	for (std::size_t i = 0; i < n;) {
+		const std::size_t len = utf8_length(s + i, n - i);
 		const auto c = static_cast<unsigned char>(s[i]);
-		if (n == 0) {
+		const char *e = c ? std::strchr(short_escapes, c) : nullptr;
+		if (len == 0) {
 			out_.put("\\ufffd");
 			++i;
 			continue;
 		}
-		if (const char e = short_escape(c); e) {
+		if (e && (e - short_escapes) % 2 == 0) {
 			out_.put('\\');
-			out_.put(e);
+			out_.put(e[1]);
 		} else if (c < 0x20) {
 			out_.put("\\u00");
 			out_.put(hex[c >> 4]);
 			out_.put(hex[c & 0xf]);
 		} else {
-			out_.put(std::string_view(s.data() + i, n));
+			out_.put(s + i, len);
 		}
-		i += n;
+		i += len;
 	}
 	out_.put('"');
 }
@@ -170,14 +167,10 @@ void print_readings(std::FILE *to, const reading *r, std::size_t n)
 {
 	writer w(to);
 	w.begin_object();
-	w.name("parameters");
-	w.begin_object();
-	for (std::size_t i = 0; i < n; ++i) {
-		if (r[i].rc >= 0) {
-			w.name(name_of(r[i].par));
-			w.number(r[i].value);
-		}
-	}
+	w.begin_object("parameters");
+	for (std::size_t i = 0; i < n; ++i)
+		if (r[i].rc >= 0)
+			w.number(name_of(r[i].par), r[i].value);
 	w.end_object();
 	unreadable(w, r, n);
 	w.end_object();
@@ -191,20 +184,15 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n)
 		match = match && c[i].rc >= 0 && c[i].want == c[i].have;
 	writer w(to);
 	w.begin_object();
-	w.name("match");
-	w.boolean(match);
-	w.name("differences");
-	w.begin_object();
+	w.boolean("match", match);
+	w.begin_object("differences");
 	for (std::size_t i = 0; i < n; ++i) {
 		if (c[i].rc < 0 || c[i].want == c[i].have)
 			continue;
-		w.name(name_of(c[i].par));
-		w.begin_object();
+		w.begin_object(name_of(c[i].par));
 		if (c[i].par != TRELBTS_PAR_KEY) { // a secret's values are not printed
-			w.name("want");
-			w.number(c[i].want);
-			w.name("have");
-			w.number(c[i].have);
+			w.number("want", c[i].want);
+			w.number("have", c[i].have);
 		}
 		w.end_object();
 	}
@@ -224,7 +212,7 @@ void print_changes(std::FILE *to, bool dry_run, const name_list &written, const 
 	w.end_line();
 }
 
-void print_version(std::FILE *to, std::string_view version, std::string_view directory)
+void print_version(std::FILE *to, const char *version, const char *directory)
 {
 	writer w(to);
 	w.begin_object();
@@ -232,8 +220,7 @@ void print_version(std::FILE *to, std::string_view version, std::string_view dir
 	w.string(version);
 	w.name("parameter_directory");
 	w.string(directory);
-	w.name("parameters");
-	w.begin_array();
+	w.begin_array("parameters");
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
 		w.string(p->name);
 	w.end_array();

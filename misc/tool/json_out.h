@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "results.h"
 #include "text_out.h"
@@ -14,29 +13,33 @@
 namespace trelbts::json {
 
 // Writes values in the order given, putting the commas and the colons between them. A
-// member is name() then its value. Containers nest up to 32 deep.
+// member is name() then its value, or one call that takes both. Containers nest up to 32
+// deep.
 class writer {
 public:
 	explicit writer(std::FILE *to) : out_(to) {}
 
-	void begin_object() { open('{'); }
+	void name(const char *member);
+	// The member's value when member is given.
+	void begin_object(const char *member = nullptr) { open(member, '{'); }
+	void begin_array(const char *member = nullptr) { open(member, '['); }
 	void end_object() { close('}'); }
-	void begin_array() { open('['); }
 	void end_array() { close(']'); }
-	void name(std::string_view member);
 	// Valid UTF-8 goes out as it is, with the characters JSON reserves escaped; a byte
 	// that is not part of valid UTF-8 becomes U+FFFD.
-	void string(std::string_view s);
+	void string(const char *s, std::size_t n);
+	void string(const char *s); // up to its NUL
 	void number(long v);
-	void boolean(bool b);
+	void number(const char *member, long v);
+	void boolean(const char *member, bool b);
 	// Ends the line and hands it to the stream.
 	void end_line();
 
 private:
-	void open(char c);
+	void open(const char *member, char c);
 	void close(char c);
 	void separate();
-	void quoted(std::string_view s);
+	void quoted(const char *s, std::size_t n);
 
 	text_out out_;
 	std::uint32_t filled_ = 0; // bit d: the container d deep holds an item already
@@ -53,6 +56,6 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n);
 // -w and -f: {"written":[NAME,...],"unchanged":[...]}; a dry run says "would_write".
 void print_changes(std::FILE *to, bool dry_run, const name_list &written, const name_list &unchanged);
 // -V: {"version":V,"parameter_directory":DIR,"parameters":[every name, catalogue order]}.
-void print_version(std::FILE *to, std::string_view version, std::string_view directory);
+void print_version(std::FILE *to, const char *version, const char *directory);
 
 } // namespace trelbts::json

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "metrics.h"
 
-#include <string_view>
-
 #include "text_out.h"
 #include "trelbts_par.h"
 
@@ -11,7 +9,7 @@ namespace trelbts::metrics {
 namespace {
 
 struct family {
-	std::string_view name, help;
+	const char *name, *help;
 	bool read; // its samples: the values read, else the codes of the failed reads
 };
 

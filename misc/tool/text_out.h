@@ -3,10 +3,8 @@
 // data formats print costs no call of the stream per token.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdio>
-#include <string_view>
 
 namespace trelbts {
 
@@ -18,31 +16,12 @@ public:
 	// The backstop; a stream that fails keeps its error flag for whoever checks it.
 	~text_out() { flush(); }
 
-	void put(char c)
-	{
-		if (len_ == sizeof buf_)
-			flush();
-		buf_[len_++] = c;
-	}
-	void put(std::string_view s)
-	{
-		for (char c : s)
-			put(c);
-	}
-	// (long, not long long: a 32-bit target would need the compiler's 64-bit division.)
-	void number(long v)
-	{
-		char text[24];
-		const auto r = std::to_chars(text, text + sizeof text, v);
-		put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
-	}
+	void put(char c);
+	void put(const char *s, std::size_t n);
+	void put(const char *s); // up to its NUL
+	void number(long v);
 	// Hands what was gathered to the stream.
-	void flush()
-	{
-		if (len_ > 0)
-			std::fwrite(buf_, 1, len_, to_);
-		len_ = 0;
-	}
+	void flush();
 
 private:
 	std::FILE *to_;

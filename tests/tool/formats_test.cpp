@@ -41,7 +41,7 @@ std::string as_json_string(const std::string &s)
 {
 	return printed([&](std::FILE *f) {
 		json::writer w(f);
-		w.string(s);
+		w.string(s.data(), s.size());
 		w.end_line();
 	});
 }
@@ -95,30 +95,28 @@ TEST(JsonWriter, PutsCommasAndColonsAtEveryDepth)
 	const std::string s = printed([](std::FILE *f) {
 		json::writer w(f);
 		w.begin_object();
-		w.name("a");
-		w.begin_array();
+		w.begin_array("a");
 		w.number(INT32_MIN);
 		w.begin_object();
-		w.name("b");
-		w.boolean(true);
-		w.name("c");
-		w.boolean(false);
+		w.boolean("b", true);
+		w.boolean("c", false);
 		w.end_object();
 		w.begin_array();
 		w.end_array();
 		w.begin_object();
 		w.end_object();
+		w.string("s");
 		w.number(INT32_MAX);
 		w.end_array();
-		w.name("d");
-		w.begin_object();
+		w.begin_object("d");
 		w.end_object();
 		w.name("e");
-		w.number(0);
+		w.string("\\");
+		w.number("f", 0);
 		w.end_object();
 		w.end_line();
 	});
-	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},2147483647],"d":{},"e":0})" "\n");
+	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})" "\n");
 }
 
 // The objects' rules that the tool's runs reach only through rare failures.
