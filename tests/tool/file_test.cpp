@@ -18,13 +18,16 @@ const tool_case file_cases[] = {
 	 with_batch("# factory line 3\nfoo=1\nserial-nr=1\r\nserial-nr=2\nboot-count=12abc\n" +
 		    nul_line + "\x01\xff\xfe\n\nkey=1"),
 	 {"--file", batch}, "",
-	 at + "2: unknown name\n" + at + "4: name given twice\n" + at + "5: bad value\n" + at +
-		 "6: malformed line\n" + at + "7: malformed line\n",
+	 at + "2: unknown name `foo'\n" + at + "4: name given twice\n" + at +
+		 "5: bad value `12abc'\n" + at + "6: malformed line\n" + at + "7: malformed line\n",
 	 2, set_files},
+	{"a problem line shows the bytes read", with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
+	 {"-f", batch}, "",
+	 at + "1: unknown name `\\xEF\\xBB\\xBFserial-nr'\n" + at + "2: bad value `5 '\n", 2, set_files},
 	{"problems with the override write nothing", with_batch("serial-nr=1\nboot-count=x\n"),
-	 {"--void-warranty", "-f", batch}, warns, at + "2: bad value\n", 2, set_files},
+	 {"--void-warranty", "-f", batch}, warns, at + "2: bad value `x'\n", 2, set_files},
 	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, "",
-	 at + "2: unknown name\n", 2, set_files},
+	 at + "2: unknown name `vswr'\n", 2, set_files},
 	{"a line too long", with_batch("serial-nr=" + std::string(5000, '1') + "\nboot-count=1\n"),
 	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
 	{"megabytes of one line", with_batch(std::string(3 << 20, 'z') + "\nserial-nr=1\n"),
@@ -265,8 +268,8 @@ TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
 
 const tool_case stdin_cases[] = {
 	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"), {"-f", "-"},
-	 "", "-:2: unknown name\n-:4: malformed line\n", 2, set_files},
-	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name\n", 2,
+	 "", "-:2: unknown name `foo'\n-:4: malformed line\n", 2, set_files},
+	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name `foo'\n", 2,
 	 set_files},
 	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
 	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
