@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The writers of the tool's data formats on their own, where the tool's runs cannot reach:
 // JSON strings escaped as RFC 8259 asks (only the build's directory could need it),
-// nesting, text longer than the writer's buffer, and the metrics' families.
+// nesting, text longer than the writer's buffer, and the metrics' rules.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "json_out.h"
+#include "messages.h"
 #include "metrics.h"
 #include "trelbts_par.h"
 
@@ -154,11 +155,8 @@ struct metrics_case {
 	std::string out;
 };
 
-const std::string values_head = "# HELP trelbts_parameter Value of a parameter of the board.\n"
-				"# TYPE trelbts_parameter gauge\n";
-const std::string errors_head = "# HELP trelbts_parameter_read_error Error code (a negated errno) "
-				"of a parameter that could not be read.\n"
-				"# TYPE trelbts_parameter_read_error gauge\n";
+const std::string values_head = msg::value_metric;
+const std::string errors_head = msg::error_metric;
 
 const metrics_case metrics_cases[] = {
 	{"values, then the codes, each in the readings' order",
