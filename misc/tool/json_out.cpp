@@ -140,6 +140,15 @@ void writer::quoted(const char *s, std::size_t n)
 	static constexpr char hex[] = "0123456789abcdef";
 	out_.put('"');
 	for (std::size_t i = 0; i < n;) {
+		// A run of printable ASCII that JSON does not reserve goes out as it is.
+		std::size_t plain = i;
+		while (plain < n && s[plain] >= 0x20 && s[plain] < 0x7f && s[plain] != '"' && s[plain] != '\\')
+			++plain;
+		if (plain > i) {
+			out_.put(s + i, plain - i);
+			i = plain;
+			continue;
+		}
 		const std::size_t len = utf8_length(s + i, n - i);
 		const auto c = static_cast<unsigned char>(s[i]);
 		const char *e = c ? std::strchr(short_escapes, c) : nullptr;

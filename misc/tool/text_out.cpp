@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text_out.h"
 
-#include "par_file.h"
+#include <charconv>
+#include <cstring>
 
 namespace trelbts {
 
@@ -14,20 +15,25 @@ void text_out::put(char c)
 
 void text_out::put(const char *s, std::size_t n)
 {
-	for (std::size_t i = 0; i < n; ++i)
-		put(s[i]);
+	while (n > 0) {
+		if (len_ == sizeof buf_)
+			flush();
+		const std::size_t part = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;
+		std::memcpy(buf_ + len_, s, part);
+		len_ += part;
+		s += part;
+		n -= part;
+	}
 }
 
-void text_out::put(const char *s)
-{
-	while (*s)
-		put(*s++);
-}
+void text_out::put(const char *s) { put(s, std::strlen(s)); }
 
+// (long, not long long: a 32-bit target would need the compiler's 64-bit division.)
 void text_out::number(long v)
 {
-	const number_text t = format_number(v); // as the files hold numbers
-	put(t.text, t.len);
+	char text[24];
+	const auto r = std::to_chars(text, text + sizeof text, v);
+	put(text, static_cast<std::size_t>(r.ptr - text));
 }
 
 void text_out::flush()
