@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 
 #include "say.h"
@@ -46,6 +47,12 @@ int next_option(int argc, char **argv, bool in_order)
 // stdout is to hold data alone (-J but with -h, and --prometheus).
 void look_ahead(int argc, char **argv, options &o)
 {
+	// Only a long option or a bundle with a J can be either: most runs need no look.
+	bool may_be = false;
+	for (int i = 1; i < argc && !may_be; ++i)
+		may_be = argv[i][0] == '-' && (argv[i][1] == '-' || std::strchr(argv[i], 'J'));
+	if (!may_be)
+		return;
 	const int saved = opterr;
 	opterr = 0;
 	// Where the parsing proper stops at the first name, so does this one.
