@@ -45,8 +45,9 @@ foreach(r IN LISTS rows)
 	endif()
 endforeach()
 
-# The short options: getopt_long's option string, a letter with ':' taking an argument.
-string(REGEX MATCH "getopt_long\\([^,]+,[^,]+, *\"([^\"]*)\"" m "${util}")
+# The short options: the option string short_options[] beside the table, a letter with ':'
+# taking an argument; a leading '-' or '+' says how the parser orders the arguments.
+string(REGEX MATCH "short_options\\[\\] = \"[-+]?([^\"]*)\"" m "${util}")
 set(optstring "${CMAKE_MATCH_1}")
 set(short "")
 set(short_arg "")

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "actions.h"
+#include "data_printers.h"
 #include "messages.h"
 #include "options.h"
 #include "par_file.h"
@@ -39,7 +40,7 @@ void reserve_std_fds()
 	}
 }
 
-// --all, --file and --check stand for the whole store: a name with them is a mistake.
+// --file and --check stand for a provisioning file: a name with them is a mistake.
 void no_name_with(const char *option, const options &o)
 {
 	if (o.name_count > 0)
@@ -66,8 +67,11 @@ int run(const options &o, printer &out)
 		out.version(TRELBTS_VERSION, par_directory());
 		return status_ok;
 	case action::all:
-		no_name_with("--all", o);
-		return dump_all(out);
+	case action::prometheus:
+		if (o.name_count == 0)
+			return dump_all(out);
+		// The metrics never carry the key's value.
+		return read_named(o, o.action == action::prometheus, out);
 	case action::file:
 		no_name_with("--file", o);
 		return provision_board(o, out);
@@ -88,6 +92,11 @@ int main(int argc, char **argv)
 {
 	reserve_std_fds();
 	const options o = parse_options(argc, argv);
-	line_printer out(o.quiet);
+	line_printer lines(o.quiet);
+	json_printer json;
+	metrics_printer metrics;
+	printer &out = o.action == action::prometheus ? static_cast<printer &>(metrics)
+		       : o.json			      ? static_cast<printer &>(json)
+							      : lines;
 	finish(run(o, out));
 }

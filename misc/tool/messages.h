@@ -11,7 +11,8 @@ inline constexpr char usage[] = "trelbts-util [--void-warranty -r | -w value] pa
 inline constexpr char help_name[] = " %s\n";
 inline constexpr char version[] = "trelbts-util %s\nparameter directory: %s\n";
 
-// Printed on stdout at every --void-warranty, whatever the action.
+// Printed at every --void-warranty, whatever the action: on stdout, but on stderr with -J
+// (but for -h) and --prometheus, whose stdout holds data alone.
 inline constexpr char void_warranty[] = "Will void warranty on write.\n";
 
 // Usage errors and problems of a provisioning file, on stderr: status 2.
@@ -46,5 +47,16 @@ inline constexpr char written_secret[] = "Success setting %s\n";
 inline constexpr char would_write_secret[] = "Would set %s\n";
 inline constexpr char unchanged_secret[] = "Unchanged %s\n";
 inline constexpr char differs_secret[] = "%s: differs\n";
+
+// The metrics of --prometheus, on stdout: a metric's HELP and TYPE lines before its first
+// sample, then one sample a parameter. The JSON objects of -J are built by json_out.h.
+inline constexpr char value_metric[] = "# HELP trelbts_parameter Value of a parameter of the board.\n"
+				       "# TYPE trelbts_parameter gauge\n";
+inline constexpr char value_sample[] = "trelbts_parameter{name=\"%s\"} %d\n";
+inline constexpr char error_metric[] =
+	"# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that "
+	"could not be read.\n"
+	"# TYPE trelbts_parameter_read_error gauge\n";
+inline constexpr char error_sample[] = "trelbts_parameter_read_error{name=\"%s\"} %d\n";
 
 } // namespace trelbts::msg

@@ -5,7 +5,7 @@
 namespace trelbts {
 
 // The last action given decides.
-enum class action { read, write, all, file, check, version };
+enum class action { read, write, all, prometheus, file, check, version };
 
 struct options {
 	enum action action = action::read;
@@ -14,14 +14,17 @@ struct options {
 	bool void_warranty = false;
 	bool dry_run = false;
 	bool quiet = false;
+	bool json = false;	// -J, wherever it stands
+	bool data_only = false; // stdout holds data alone: the override's notice goes to stderr
 	// What follows the options: the parameter names.
 	char **names = nullptr;
 	int name_count = 0;
 };
 
 // Parses the command line as getopt_long does, printing the override notice at each
-// --void-warranty. -h, and a usage error the parser has reported, end the run here; -V
-// stops the parsing, as -h does.
+// --void-warranty (on stderr where stdout is to hold data alone). -h, and a usage error the
+// parser has reported, end the run here; -V stops the parsing, as -h does, but -J counts
+// wherever it stands.
 options parse_options(int argc, char **argv);
 
 } // namespace trelbts

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The actions that only read: a parameter by name, the dump and the check.
+// The actions that only read: a parameter by name, the dump (of all or of the named) and
+// the check.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,21 +51,44 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 	return st;
 }
 
-} // namespace
-
-int dump_all(printer &out)
+// Reads the slots as one moment of the board and hands what was found to the printer.
+int read_together(run_slot *slots, std::size_t n, printer &out)
 {
 	out.begin(run_of::dump, false);
-	run_slot slots[TRELBTS_PAR_COUNT];
-	std::size_t n = 0;
-	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
-		if (trelbts_par_is_int(p->value))
-			slots[n++].par = p->value;
 	lock_run(slots, n, run_kind::read);
 	release_locks(slots, n);
 	const int st = print_read(slots, n, out);
 	out.end();
 	return st;
+}
+
+} // namespace
+
+int dump_all(printer &out)
+{
+	run_slot slots[TRELBTS_PAR_COUNT];
+	std::size_t n = 0;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (trelbts_par_is_int(p->value))
+			slots[n++].par = p->value;
+	return read_together(slots, n, out);
+}
+
+int read_named(const options &o, bool without_key, printer &out)
+{
+	run_slot slots[TRELBTS_PAR_COUNT];
+	std::size_t n = 0;
+	bool named[TRELBTS_PAR_COUNT] = {};
+	for (int i = 0; i < o.name_count; ++i) {
+		const int par = get_string_value(trelbts_par_names, o.names[i]);
+		if (par < 0)
+			usage_error(msg::not_a_parameter, o.names[i]);
+		if (named[par] || (without_key && par == TRELBTS_PAR_KEY))
+			continue;
+		named[par] = true;
+		slots[n++].par = static_cast<unsigned int>(par);
+	}
+	return read_together(slots, n, out);
 }
 
 int read_file(const char *file, provision::entries &batch)

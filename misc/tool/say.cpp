@@ -45,9 +45,9 @@ void print_help()
 	finish(status_usage);
 }
 
-void say_void_warranty()
+void say_void_warranty(bool to_stderr)
 {
-	std::fputs(msg::void_warranty, stdout);
+	std::fputs(msg::void_warranty, to_stderr ? stderr : stdout);
 	// Ahead of any error on stderr, in the order the two were printed.
 	flush_stdout();
 }

@@ -27,8 +27,9 @@ void flush_stdout();
 // The help listing: status 2.
 [[noreturn]] void print_help();
 
-// The notice of --void-warranty, out ahead of any error that follows it.
-void say_void_warranty();
+// The notice of --void-warranty, out ahead of any error that follows it: on stdout, or on
+// stderr where stdout is to hold data alone.
+void say_void_warranty(bool to_stderr);
 
 // How a run speaks of a parameter: as a single -w does, or naming it on every line, for a
 // run of many.

@@ -2,7 +2,8 @@
 // Signals and failures injected at a run's system calls on its parameter files (strace),
 // with the records the run sends: a signal from the first write on waits until every value
 // is stored and recorded, and then ends the run; one before it ends the run at once; a
-// write that fails after it changed the file records the value the file now holds.
+// write that fails after it changed the file records the value the file now holds, and -J
+// lists it as written.
 #include <csignal>
 
 #include "own_log.h"
@@ -122,6 +123,29 @@ const inject_case failure_cases[] = {
 	{"a write that fails puts the old value back", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
 	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, "", error(-28), 1,
 	 {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+	// With -J, written lists what the records say the files hold; what follows a failure
+	// is in neither list.
+	{"-J: a sync that fails lists the value the file holds", files_and_batch(erased, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 2}},
+	 R"({"written":["serial-nr","boot-count"],"unchanged":[]})" "\n", error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
+	{"-J: a sync that fails before the cut lists the values before it",
+	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}},
+	 R"({"written":[],"unchanged":["serial-nr"]})" "\n", error_of("boot-count", -5), 1,
+	 {"ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
+	{"-J: a close that fails lists its parameter once", files_and_batch(erased, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"close", "error=EIO", 1}},
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[]})" "\n", error_of("boot-count", -5),
+	 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
+	  "ERR boot-count: write failed, Error -5"},
+	 stored},
+	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[]})" "\n",
+	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases),
 			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });

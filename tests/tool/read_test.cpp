@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The board-wide reads: the dump (--all) and the check of a provisioning file (--check).
+// The board-wide reads: the dump (--all, of every parameter or of those named) and the
+// check of a provisioning file (--check).
 #include "tool_cases.h"
 
 namespace tool_tests {
@@ -26,14 +27,69 @@ const tool_case dump_cases[] = {
 	{"override notice before a dump", board(), {"--void-warranty", "-a", "--void"},
 	 warns + warns + dump(), "", 0, board()},
 	{"a dry run does not change a dump", board(), {"-n", "--all"}, dump(), "", 0, {}},
-	{"a name with the dump", board(), {"--all", "serial-nr"}, "",
-	 takes_no_name("--all"), 2, {}},
-	{"a name before the dump", board(), {"serial-nr", "-a"}, "",
-	 takes_no_name("--all"), 2, {}},
-	{"a name after a double dash with the dump", board(), {"-a", "--", "-r"}, "",
-	 takes_no_name("--all"), 2, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Dump, Tool, testing::ValuesIn(dump_cases), case_name);
+
+// --all NAME...: NAME=VALUE for each name, in the order given, as one moment of the board.
+std::string lines_of(const std::vector<const char *> &names)
+{
+	std::string s;
+	for (const char *name : names)
+		for (const auto &f : board())
+			if (std::strcmp(f.name, name) == 0)
+				s += std::string(name) + "=" + *f.bytes + "\n";
+	return s;
+}
+
+std::vector<std::string> all_names()
+{
+	std::vector<std::string> names = {"-a"};
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		names.push_back(p->name);
+	return names;
+}
+
+const tool_case names_cases[] = {
+	{"names in the order given", board(), {"-a", "boot-count", "serial-nr"},
+	 lines_of({"boot-count", "serial-nr"}), "", 0, board()},
+	{"long form", board(), {"--all", "vswr-max"}, lines_of({"vswr-max"}), "", 0, {}},
+	{"names before the option", board(), {"serial-nr", "-a", "boot-count"},
+	 lines_of({"serial-nr", "boot-count"}), "", 0, {}},
+	{"a name given twice, once at its first place", board(),
+	 {"-a", "boot-count", "serial-nr", "boot-count", "serial-nr"}, lines_of({"boot-count", "serial-nr"}),
+	 "", 0, {}},
+	{"gps-fix and key by name", board(), {"-a", "key", "gps-fix"}, lines_of({"key", "gps-fix"}), "", 0,
+	 {}},
+	{"every name, in the catalogue's order", board(), all_names(),
+	 [] {
+		 std::vector<const char *> names;
+		 for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+			 names.push_back(p->name);
+		 return lines_of(names);
+	 }(),
+	 "", 0, {}},
+	{"names that cannot be read, each in its place", board(broken),
+	 {"-a", "boot-count", "temp-pa-max", "serial-nr"}, lines_of({"temp-pa-max"}),
+	 error_of("boot-count", -5) + error_of("serial-nr", -2), 1, {}},
+	{"a key that holds bytes", {{"key", "\x01secret"}}, {"-a", "key"}, "", error_of("key", -5), 1, {}},
+	{"a name that is no parameter, before anything is read", board(), {"-a", "serial-nr", "foo"}, "",
+	 not_a_parameter("foo"), 2, {}},
+	{"the first such name", board(), {"-a", "foo", "bar"}, "", not_a_parameter("foo"), 2, {}},
+	{"an empty name", board(), {"-a", ""}, "", not_a_parameter(""), 2, {}},
+	{"a name after a double dash", board(), {"-a", "--", "-r"}, "", not_a_parameter("-r"), 2, {}},
+	{"names after a double dash", board(), {"-a", "--", "serial-nr"}, lines_of({"serial-nr"}), "", 0,
+	 {}},
+	{"the last action decides", board(), {"-a", "boot-count", "serial-nr", "-r"}, "3\n", "", 0, {}},
+	{"a read after --all reads the first name only", board(), {"-a", "-r", "serial-nr", "foo"},
+	 "1234567\n", "", 0, {}},
+	{"--all takes no value", board(), {"--all=serial-nr"}, "",
+	 "trelbts-util: option '--all' doesn't allow an argument\n", 2, {}},
+	{"the notice first", board(), {"--void-warranty", "-a", "serial-nr"},
+	 warns + lines_of({"serial-nr"}), "", 0, board()},
+	{"-q and -n leave the lines", board(), {"-q", "-n", "-a", "serial-nr"}, lines_of({"serial-nr"}), "",
+	 0, board()},
+};
+INSTANTIATE_TEST_SUITE_P(Names, Tool, testing::ValuesIn(names_cases), case_name);
 
 // --check: the board against a provisioning file, as one moment of it, writing nothing.
 const tool_case check_cases[] = {

@@ -103,6 +103,19 @@ const pipe_case pipe_cases[] = {
 	 {"-f", batch}, false, "", by_sigpipe, {}, {{"boot-count", "65535"}}},
 	{"a dry run ends at its first line", files_and_batch(erased, three), {"-n", "-f", batch}, false, "",
 	 by_sigpipe, {}, erased},
+	// With -J, nothing reaches stdout before the object, which comes once every value is
+	// stored: the run then ends at it, its records sent.
+	{"-J: a run ends at its object", files_and_batch(erased, three), {"-J", "-f", batch}, false, "",
+	 by_sigpipe, three_records, stored},
+	{"-J: the notice goes to stderr, so the run goes on", files_and_batch(erased, three),
+	 {"--void-warranty", "-J", "-f", batch}, false, warns, by_sigpipe,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"}, stored},
+	{"-J: a line left as it is prints nothing before the writes",
+	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}}, "serial-nr=5\nboot-count=7\n"),
+	 {"-J", "-f", batch}, false, "", by_sigpipe, {"NOTICE boot-count: 65535 -> 7"},
+	 {{"boot-count", "7"}}},
+	{"-J with SIGPIPE ignored, a failure of stdout", files_and_batch(erased, three), {"-J", "-f", batch},
+	 true, stdout_failed(EPIPE), 1, three_records, stored},
 };
 INSTANTIATE_TEST_SUITE_P(Signal, DeadPipe, testing::ValuesIn(pipe_cases),
 			 [](const testing::TestParamInfo<pipe_case> &i) { return test_name(i.param.what); });

@@ -49,7 +49,6 @@ const pinned texts[] = {
 	{"no name", {}, {}, "", "You must specify the parameter name\n", 2},
 	{"not a parameter", {}, {"foo"}, "", "`foo' is not a valid parameter\n", 2},
 	{"not a value", fresh, {"-w", "12abc", "serial-nr"}, "", "`12abc' is not a valid value\n", 2},
-	{"a name with --all", {}, {"--all", "serial-nr"}, "", "--all takes no parameter name\n", 2},
 	{"a name with --file", {}, {"-f", "x", "serial-nr"}, "", "--file takes no parameter name\n", 2},
 	{"a name with --check", {}, {"-c", "x", "serial-nr"}, "", "--check takes no parameter name\n", 2},
 	{"a provisioning file that cannot be opened", {}, {"-f", batch}, "",
@@ -82,6 +81,33 @@ const pinned texts[] = {
 	 batch + ": no parameter to check\n", 2},
 	{"the version", {}, {"-V"},
 	 "trelbts-util " TRELBTS_VERSION "\nparameter directory: " TRELBTS_TEST_PAR_DIR "\n", "", 0},
+	{"names", fresh, {"-a", "boot-count", "serial-nr"}, "boot-count=0\nserial-nr=65535\n", "", 0},
+	{"a read as data", fresh, {"-J", "serial-nr", "--void-warranty"},
+	 "{\"parameters\":{\"serial-nr\":65535},\"unreadable\":{}}\n", "Will void warranty on write.\n", 0},
+	{"a check as data", fresh_and("serial-nr=1\nkey=2\nboot-count=0\nvswr-max=3\n"), {"-J", "-c", batch},
+	 "{\"match\":false,\"differences\":{\"serial-nr\":{\"want\":1,\"have\":65535}},"
+	 "\"unreadable\":{\"key\":-2,\"vswr-max\":-2}}\n",
+	 "key: Error -2\nvswr-max: Error -2\n", 1},
+	{"a run as data", fresh_and("serial-nr=42\nboot-count=0\n"), {"-J", "-f", batch},
+	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"]}\n", "", 0},
+	{"a dry run as data", fresh, {"-J", "-n", "-w", "42", "serial-nr"},
+	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[]}\n", "", 0},
+	{"the version as data", {}, {"-J", "-V"},
+	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
+	 "\"parameters\":[\"temp-supply-max\",\"temp-soc-max\",\"temp-fpga-max\",\"temp-rmsdet-max\","
+	 "\"temp-ocxo-max\",\"temp-tx-max\",\"temp-pa-max\",\"volt-supply-max\",\"pwr-supply-max\","
+	 "\"pwr-pa-max\",\"vswr-max\",\"gps-fix\",\"serial-nr\",\"hours-running\",\"boot-count\",\"key\"]}\n",
+	 "", 0},
+	{"the metrics", fresh, {"--prometheus", "serial-nr", "vswr-max", "key", "boot-count"},
+	 "# HELP trelbts_parameter Value of a parameter of the board.\n"
+	 "# TYPE trelbts_parameter gauge\n"
+	 "trelbts_parameter{name=\"serial-nr\"} 65535\n"
+	 "trelbts_parameter{name=\"boot-count\"} 0\n"
+	 "# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that could "
+	 "not be read.\n"
+	 "# TYPE trelbts_parameter_read_error gauge\n"
+	 "trelbts_parameter_read_error{name=\"vswr-max\"} -2\n",
+	 "vswr-max: Error -2\n", 1},
 	{"stdout that cannot be written", fresh, {"serial-nr"}, "",
 	 "Failed to write standard output: No space left on device\n", 1, out::full},
 };

@@ -11,10 +11,14 @@ void check(const tool_case &c, out stdout_to, const char *stdin_from, unsigned c
 			scratch::put(f.name, *f.bytes);
 	result r = tool(c.args, stdout_to, launcher(), stdin_from, closed, hang_ms);
 	std::string err = c.err;
-	// Behind a launcher the tool sees its full path as its name.
+	// Behind a launcher the tool sees its full path as its name, on every line it starts.
 	const std::string_view name = "trelbts-util: ";
-	if (!launcher().empty() && err.compare(0, name.size(), name) == 0)
-		err.replace(0, name.size() - 2, TRELBTS_TOOL);
+	for (std::size_t line = 0; !launcher().empty() && line < err.size();) {
+		if (err.compare(line, name.size(), name) == 0)
+			err.replace(line, name.size() - 2, TRELBTS_TOOL);
+		const std::size_t end = err.find('\n', line);
+		line = end == std::string::npos ? err.size() : end + 1;
+	}
 	EXPECT_EQ(r.out, c.out);
 	EXPECT_EQ(r.err, err);
 	EXPECT_EQ(r.status, c.status);
