@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "text_out.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "par_file.h"
 
 namespace trelbts {
 
@@ -28,12 +29,12 @@ void text_out::put(const char *s, std::size_t n)
 
 void text_out::put(const char *s) { put(s, std::strlen(s)); }
 
-// (long, not long long: a 32-bit target would need the compiler's 64-bit division.)
+// Formatted as the store formats the files' numbers: the tool's own code is optimised for
+// size, and a division by 10 there would be a call that 32-bit ARM takes from libgcc_s.
 void text_out::number(long v)
 {
-	char text[24];
-	const auto r = std::to_chars(text, text + sizeof text, v);
-	put(text, static_cast<std::size_t>(r.ptr - text));
+	const number_text t = format_number(v);
+	put(t.text, t.len);
 }
 
 void text_out::flush()
