@@ -134,23 +134,44 @@ problems:
   sample: ["serial-nr: Parameter is already set!"]
 '''
 
-from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils import basic
+from ansible.module_utils.common.validation import check_type_dict
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
     MASK, SECRET, ToolFailure, catalogue, checked_values, diff, provisioning,
     provisioning_text, verify)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
+def argument_spec():
+    """The module's options. The names in values are the tool's, unknown here, so each
+    one given is declared as it comes, its value as given: Ansible then hides the key's
+    value as a secret option's wherever it would go, the log of the invocation on the
+    board included."""
+    given = (basic._load_params() or {}).get('values')
+    try:
+        given = check_type_dict(given) if given is not None else {}
+    except TypeError:
+        given = {}
+    values = dict(type='dict', required=True)
+    if given:
+        values['options'] = dict((n, dict(type='raw', no_log=n in SECRET)) for n in given)
+    return dict(
+        values=values,
+        void_warranty=dict(type='bool', default=False),
+        tool=dict(type='str', default='trelbts-util'),
+    )
+
+
 def hide_secrets(module, values):
-    """Ansible hides a secret value wherever it appears in the result, as for a no_log
-    option; like Ansible, not one that is false (0 would hide every zero)."""
+    """The secret's value as the tool gets it, hidden too; like Ansible, not one that
+    is 0 (it would hide every zero)."""
     for n in SECRET:
-        v = values.get(n)
-        if isinstance(v, (str, int)) and not isinstance(v, bool) and v not in ('', 0):
-            module.no_log_values.add(str(v))
+        if values.get(n):
+            module.no_log_values.add(str(values[n]))
 
 
 def masked_invocation(module):
+    # Ansible hides a no_log value only when it is not false, so 0 would show.
     args = dict(module.params)
     args['values'] = dict((n, MASK if n in SECRET and v is not None else v)
                           for n, v in module.params['values'].items())
@@ -158,15 +179,7 @@ def masked_invocation(module):
 
 
 def main():
-    module = AnsibleModule(
-        argument_spec=dict(
-            values=dict(type='dict', required=True),
-            void_warranty=dict(type='bool', default=False),
-            tool=dict(type='str', default='trelbts-util'),
-        ),
-        supports_check_mode=True,
-    )
-    hide_secrets(module, module.params['values'])
+    module = basic.AnsibleModule(argument_spec=argument_spec(), supports_check_mode=True)
 
     def leave(failed=False, **result):
         result['invocation'] = masked_invocation(module)

@@ -33,14 +33,21 @@ class Board(object):
         return self.answers[' '.join(args[1:])]
 
 
+LOGGED = []
+
+
 def module_run(monkeypatch, capsys, main, answers, **args):
-    """The result that MAIN prints, and the runs it made of the tool."""
+    """The result that MAIN prints, and the runs it made of the tool; what it would
+    log on the board in LOGGED."""
     board = Board(answers)
     args.setdefault('tool', TOOL)
     monkeypatch.setattr(basic, '_ANSIBLE_ARGS', json.dumps({'ANSIBLE_MODULE_ARGS': args}).encode())
     monkeypatch.setattr(basic.AnsibleModule, 'run_command',
                         lambda self, a, **kw: board.run_command(a, **kw))
+    monkeypatch.setattr(basic.AnsibleModule, 'log',
+                        lambda self, msg, log_args=None: LOGGED.append((msg, log_args)))
     monkeypatch.setattr(warnings, '_global_warnings', [])
+    del LOGGED[:]
     with pytest.raises(SystemExit):
         main()
     out = capsys.readouterr().out
@@ -69,6 +76,7 @@ def test_a_write_asks_the_names_checks_then_writes(monkeypatch, capsys):
         'before': 'vswr-max=30\nserial-nr=-1\nkey=******** (old)\n',
         'after': 'vswr-max=30\nserial-nr=1234567\nkey=******** (new)\n'}
     assert '4242' not in json.dumps(result)
+    assert LOGGED[0][0].startswith('Invoked with values=') and '4242' not in repr(LOGGED)
 
 
 def test_check_mode_and_void_warranty_reach_the_run(monkeypatch, capsys):
@@ -129,6 +137,7 @@ def test_parameters_failures(monkeypatch, capsys, what, values, answers, runs, w
     if 'written' not in want and want['changed']:
         assert 'written' not in result and 'unchanged' not in result
     assert '4x4' not in json.dumps(result) and '4242' not in json.dumps(result)
+    assert '4x4' not in repr(LOGGED) and '4242' not in repr(LOGGED)
 
 
 def test_nothing_to_set_runs_nothing(monkeypatch, capsys):
