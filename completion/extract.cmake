@@ -1,9 +1,24 @@
 # SPDX-License-Identifier: MIT
 # Writes the bash completion from its template with the tool's options and the catalogue's
 # names as they stand in the sources, so that there is no second list to keep up to date.
-#   cmake -DPAR_SRC=... -DUTIL_SRC=... -DTEMPLATE=... -DOUTPUT=... -P extract.cmake
+#   cmake -DPAR_SRC=... -DUTIL_SRC=SRC|SRC... -DTEMPLATE=... -DOUTPUT=... -P extract.cmake
+# UTIL_SRC lists the tool's sources; exactly one holds the option table.
 file(READ "${PAR_SRC}" par)
-file(READ "${UTIL_SRC}" util)
+string(REPLACE "|" ";" util_sources "${UTIL_SRC}")
+set(util "")
+foreach(src IN LISTS util_sources)
+	file(READ "${src}" text)
+	if(text MATCHES "long_options\\[\\] = {")
+		if(util)
+			message(FATAL_ERROR "Two option tables in the tool's sources: ${util_file} and ${src}")
+		endif()
+		set(util "${text}")
+		set(util_file "${src}")
+	endif()
+endforeach()
+if(NOT util)
+	message(FATAL_ERROR "No option table (long_options[] = {...}) in the tool's sources: ${UTIL_SRC}")
+endif()
 
 # Catalogue rows: {{TRELBTS_PAR_..., "name"}, kind}
 string(REGEX MATCHALL "{{TRELBTS_PAR_[A-Z0-9_]+, *\"[^\"]+\"}" rows "${par}")
@@ -30,8 +45,9 @@ foreach(r IN LISTS rows)
 	endif()
 endforeach()
 
-# The short options: getopt_long's option string, a letter with ':' taking an argument.
-string(REGEX MATCH "getopt_long\\([^,]+,[^,]+, *\"([^\"]*)\"" m "${util}")
+# The short options: the option string short_options[] beside the table, a letter with ':'
+# taking an argument; a leading '-' or '+' says how the parser orders the arguments.
+string(REGEX MATCH "short_options\\[\\] = \"[-+]?([^\"]*)\"" m "${util}")
 set(optstring "${CMAKE_MATCH_1}")
 set(short "")
 set(short_arg "")

@@ -1,5 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-/* Value-name tables and their two lookups. */
+/* Value-name tables and their two lookups. The store's own calls never go through these two
+ * names: a program or library that defines a function of the same name changes its own calls
+ * only, and links against the static library too (each lookup is an object of its own). */
 #ifndef TRELBTS_NAMES_H
 #define TRELBTS_NAMES_H
 

@@ -43,16 +43,20 @@ enum trelbts_par {
  * Locking: every access takes flock(2) on the parameter's file itself, so a shell script joins
  * in with flock(1) on the same path. Readers hold the shared lock while they read; a writer
  * opens the file without truncating it, takes the exclusive lock, opens the path again if the
- * file was removed or replaced meanwhile, and only then truncates and writes. A writer that
+ * file was removed or replaced meanwhile, and only then writes. A writer that
  * finds the lock held shared marks the file with an open-file-description lock (fcntl
  * F_OFD_SETLK, F_WRLCK) on byte 0 until it gets the lock; a reader that comes after it waits
- * while the mark is there (F_OFD_GETLK), so readers that overlap cannot keep a writer out. A
+ * while the mark is there (F_OFD_GETLK), for at most 0.25 seconds in all its call, and then
+ * takes the shared lock as if there were none, so readers that overlap cannot keep a writer
+ * out and a stopped writer holds readers back no longer. A
  * writer behind another writer marks nothing, so readers get a turn between writers. A reader
  * and a writer wait up to 5 seconds in all, resuming after signals: a reader then reads
  * without the lock, a writer fails with -EAGAIN having changed nothing. On a file system
  * without locks (ENOLCK, EOPNOTSUPP) everyone goes on without them; without OFD locks, writers
- * go without the mark. A plain write that fails after its truncation leaves the file short or
- * empty; trelbts_par_set_int_if and trelbts_par_add_int put the old value back.
+ * go without the mark. An integer is written in place: the file reads at every moment as its
+ * old value or its new one, never empty (killed just before it is cut, as the new value
+ * followed by spaces). trelbts_par_set_int_if and trelbts_par_add_int put the old value back
+ * when a step fails; raw bytes and the GPS fix are cut and then written, as a stream.
  * trelbts_par_get_path takes no lock (see there).
  */
 
@@ -75,7 +79,7 @@ TRELBTS_API int trelbts_par_get_int(unsigned int par, int32_t *val);
 TRELBTS_API int trelbts_par_set_int(unsigned int par, int32_t val);
 
 /* The judge of trelbts_par_set_int_if: cur points at the current value, or is NULL when the
- * file is empty (0 bytes, as a failed plain write may leave it). Returns 1 to write, 0 to
+ * file is empty (0 bytes, as another program may leave it). Returns 1 to write, 0 to
  * leave the file as it is, or a negative code for the call to return. */
 typedef int (*trelbts_par_test)(const int32_t *cur, void *arg);
 
@@ -84,8 +88,8 @@ typedef int (*trelbts_par_test)(const int32_t *cur, void *arg);
  * the file was left as it was; < 0 on failure, with the file as it was: -ENOENT for a missing
  * file (never created), -EIO when it holds no number (test is then not asked, but for an empty
  * file), -EAGAIN when the lock was not got, -EINVAL for a NULL test. A file that cannot be
- * opened for writing is read instead: 1 if test says no, else the open's error. If the write
- * fails past the truncation, the old value is put back where it can be. */
+ * opened for writing is read instead: 1 if test says no, else the open's error. If a step of
+ * the write fails, the old value is put back where it can be. */
 TRELBTS_API int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 				       void *arg);
 
@@ -100,7 +104,7 @@ TRELBTS_API int trelbts_par_is_erased(int32_t value);
  * update; *val (if not NULL) receives the new value. 0 or < 0, the file as it was on failure:
  * -ERANGE when the sum does not fit an int32_t, -EIO when the file holds no number (an empty
  * one included), -ENOENT for a missing file (never created), -EAGAIN when the lock was not
- * got. If the write fails past the truncation, the old value is put back where it can be. */
+ * got. If a step of the write fails, the old value is put back where it can be. */
 TRELBTS_API int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val);
 
 /* Reads up to len bytes into buf, no terminator added. Bytes read (fewer at end of file), or

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "par_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,9 +34,15 @@ timespec now()
 	clock_gettime(CLOCK_MONOTONIC, &t);
 	return t;
 }
+
+// Nanoseconds from a to b.
+long long ns_between(const timespec &a, const timespec &b)
+{
+	return (static_cast<long long>(b.tv_sec) - a.tv_sec) * ns_per_s + (b.tv_nsec - a.tv_nsec);
+}
 } // namespace
 
-long deadline::left_ns(long max_ns)
+timespec deadline::tick(bool at_mark)
 {
 	const timespec t = now();
 	if (!started_) {
@@ -47,14 +55,31 @@ long deadline::left_ns(long max_ns)
 			at_.tv_nsec -= ns_per_s;
 		}
 	}
-	const long long left = (static_cast<long long>(at_.tv_sec) - t.tv_sec) * ns_per_s +
-			       (at_.tv_nsec - t.tv_nsec);
+	if (at_mark_)
+		mark_left_ns_ -= ns_between(mark_from_, t);
+	at_mark_ = at_mark;
+	mark_from_ = t;
+	return t;
+}
+
+long deadline::left_ns(long max_ns, bool at_mark)
+{
+	long long left = ns_between(tick(at_mark), at_);
+	if (at_mark && mark_left_ns_ < left)
+		left = mark_left_ns_;
 	if (left <= 0)
 		return 0;
 	return left < max_ns ? static_cast<long>(left) : max_ns;
 }
 
 bool deadline::passed() { return left_ns(1) == 0; }
+
+bool deadline::may_wait_at_mark()
+{
+	if (at_mark_)
+		tick(false); // the wait so far counts
+	return mark_left_ns_ > 0;
+}
 
 namespace {
 // The "writer waiting" mark: an open-file-description lock on byte 0 of the file, which
@@ -111,15 +136,17 @@ int lock_fd(int fd, int op, deadline &d)
 {
 	// flock(2) grants a shared lock while an exclusive one is wanted, so overlapping
 	// readers would starve a writer: a writer that readers keep out marks the file, and new
-	// readers wait at the gate until it has had its turn. flock(2) cannot time out, so the waits poll,
-	// backing off from 0.5 ms to 20 ms: a holder's release is seen soon, and nothing
-	// touches the caller's signals or timers.
+	// readers wait at the gate until it has had its turn, or the run's allowance for marks
+	// is spent. flock(2) cannot time out, so the waits poll, backing off from 0.5 ms to
+	// 20 ms: a holder's release is seen soon, and nothing touches the caller's signals or
+	// timers.
 	const bool reader = (op & LOCK_SH) != 0;
 	mark m = mark::none;
 	long pause_ns = 500000;
 	int rc;
 	for (;;) {
-		if (reader && writer_waiting(fd)) {
+		const bool gated = reader && d.may_wait_at_mark() && writer_waiting(fd);
+		if (gated) {
 			// wait for the writer's turn
 		} else if (flock(fd, op | LOCK_NB) == 0) {
 			rc = 0;
@@ -135,7 +162,9 @@ int lock_fd(int fd, int op, deadline &d)
 		} else if (!reader && m == mark::none && readers_hold(fd)) {
 			m = take_mark(fd);
 		}
-		const long left = d.left_ns(pause_ns);
+		const long left = d.left_ns(pause_ns, gated);
+		if (left == 0 && gated && !d.passed())
+			continue; // the allowance is spent: on as if there were no mark
 		if (left == 0) {
 			rc = -EAGAIN;
 			break;
@@ -285,12 +314,13 @@ int truncate_file(int fd)
 	return rc;
 }
 
-int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)
+namespace {
+// write_all from offset at.
+int write_at(int fd, const char *buf, std::size_t len, off_t at, std::size_t &written)
 {
-	const char *p = static_cast<const char *>(buf);
 	written = 0;
 	while (written < len) {
-		ssize_t n = pwrite(fd, p + written, len - written, static_cast<off_t>(written));
+		ssize_t n = pwrite(fd, buf + written, len - written, at + static_cast<off_t>(written));
 		if (n < 0) {
 			if (errno == EINTR)
 				continue;
@@ -303,8 +333,63 @@ int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)
 	return 0;
 }
 
-int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
-		       std::size_t old_len)
+// Writes all of buf from offset at, or fails: a short write is -EIO.
+int write_whole(int fd, const char *buf, std::size_t len, off_t at, std::size_t &written)
+{
+	const int rc = write_at(fd, buf, len, at, written);
+	return rc == 0 && written < len ? -EIO : rc;
+}
+
+// text, then spaces up to width (at most in_place_max).
+struct padded {
+	char bytes[in_place_max];
+
+	padded(const char *text, std::size_t len, std::size_t width)
+	{
+		std::memcpy(bytes, text, len);
+		std::memset(bytes + len, ' ', width - len);
+	}
+};
+
+// Grows a file of size bytes to len with spaces, which leave its reading as it was, and
+// synchronises it, so that the text written next never lies past a length on the device.
+// On failure the spaces go again.
+int grow_with_spaces(int fd, off_t size, std::size_t len)
+{
+	const std::size_t more = len - static_cast<std::size_t>(size);
+	const padded spaces("", 0, more);
+	std::size_t n;
+	int rc = write_whole(fd, spaces.bytes, more, size, n);
+	if (rc == 0)
+		rc = sync_written(fd);
+	if (rc < 0)
+		ftruncate(fd, size);
+	return rc;
+}
+
+// After a failed step: old, padded to the width written, goes back over the text, and the
+// file gets its length again. True when the file reads as old again.
+bool put_back(int fd, const char *old, std::size_t old_len, std::size_t width, off_t size)
+{
+	std::size_t n;
+	if (size > 0) {
+		if (!old || old_len > width)
+			return false; // nothing known to put back
+		const padded back(old, old_len, width);
+		if (write_whole(fd, back.bytes, width, 0, n) != 0)
+			return false;
+	}
+	return static_cast<off_t>(width) <= size || ftruncate(fd, size) == 0;
+}
+} // namespace
+
+int write_all(int fd, const void *buf, std::size_t len, std::size_t &written)
+{
+	return write_at(fd, static_cast<const char *>(buf), len, 0, written);
+}
+
+int replace_stream(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len)
 {
 	// A failed truncation has changed nothing.
 	if (int rc = truncate_file(fd); rc < 0)
@@ -318,6 +403,51 @@ int replace_or_restore(int fd, const char *text, std::size_t len, const char *ol
 	if (old_len > 0 && truncate_file(fd) == 0)
 		write_all(fd, old, old_len, n);
 	return rc;
+}
+
+int write_in_place(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len, bool &holds_text)
+{
+	holds_text = false;
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return neg_errno();
+	if (!S_ISREG(st.st_mode) || len > in_place_max) {
+		const int rc = replace_stream(fd, text, len, old, old_len);
+		holds_text = rc == 0;
+		return rc;
+	}
+	const off_t size = st.st_size;
+	// An empty file stays empty until the text is written: spaces would read as no number.
+	if (size > 0 && static_cast<off_t>(len) > size) {
+		if (int rc = grow_with_spaces(fd, size, len); rc < 0)
+			return rc;
+	}
+	const std::size_t width = size > static_cast<off_t>(len)
+					  ? static_cast<std::size_t>(std::min<off_t>(size, in_place_max))
+					  : len;
+	const padded over(text, len, width);
+	std::size_t n;
+	int rc = write_whole(fd, over.bytes, width, 0, n);
+	if (rc == 0 && width > len) {
+		rc = sync_written(fd);
+		if (rc == 0 && ftruncate(fd, static_cast<off_t>(len)) != 0)
+			rc = neg_errno();
+	}
+	if (rc == 0)
+		holds_text = true;
+	else if (n > 0)
+		holds_text = n == width && !put_back(fd, old, old_len, width, size);
+	else if (width > static_cast<std::size_t>(size))
+		ftruncate(fd, size); // the spaces it was grown by go again
+	return rc;
+}
+
+int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
+		       std::size_t old_len)
+{
+	bool holds;
+	return write_in_place(fd, text, len, old, old_len, holds);
 }
 
 int begin_update(const char *path, int_update &u)
@@ -377,6 +507,7 @@ int open_update(const char *path, deadline &d, int_update &u)
 
 int write_update(int_update &u, std::int32_t next)
 {
+	u.holds_next = false;
 	if (!u.fd)
 		return -EBADF;
 	if (u.write_rc < 0)
@@ -385,7 +516,8 @@ int write_update(int_update &u, std::int32_t next)
 	number_text old{}; // nothing to put back into an empty file
 	if (!u.empty)
 		old = format_number(u.value);
-	return replace_or_restore(u.fd.get(), text.text, text.len, old.text, old.len);
+	return write_in_place(u.fd.get(), text.text, text.len, u.empty ? nullptr : old.text,
+			      old.len, u.holds_next);
 }
 
 int sync_written(int fd)

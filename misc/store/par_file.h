@@ -4,14 +4,20 @@
 // join it with flock(1):
 //   - a reader holds the shared lock while it reads;
 //   - a writer opens without truncating, takes the exclusive lock, makes sure the path
-//     still names the file it locked, and only then truncates and writes;
+//     still names the file it locked, and only then writes;
 //   - a writer that finds the lock held shared marks the file (an OFD lock on byte 0,
 //     apart from flock) until it holds the lock or gives up; a new reader waits while the
 //     mark is there, so that overlapping readers cannot starve a writer (flock(2) itself
 //     would grant them the shared lock). Readers only look at the mark, never take it; a
 //     writer behind another writer takes no mark, so readers get their turn between them;
-//   - nobody waits longer than lock_wait_ms, for the mark and the lock together: a reader
+//   - a run waits at marks for mark_wait_ms at most, in all, and then goes on as if there
+//     were none: a writer that is stopped, or kept out by a shared lock that no mark holds
+//     back (flock -s, the run itself through a second name of the file), delays readers
+//     no longer than that;
+//   - nobody waits longer than lock_wait_ms, for the marks and the locks together: a reader
 //     then reads without the lock, a writer gives up with -EAGAIN having changed nothing;
+//   - an integer is written in place, so that the file reads at every moment as its old or
+//     its new value (see write_in_place); raw bytes are cut and written as a stream;
 //   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
 //     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
 #pragma once
@@ -28,17 +34,6 @@ namespace trelbts {
 #endif
 inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
 inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
-
-struct path_buf {
-	char text[4096];
-};
-
-// The parameter directory built in.
-const char *par_directory();
-
-// Builds DIR/NAME for a number below TRELBTS_PAR_COUNT, cut short rather than overrun
-// (no catalogue name comes close).
-void build_path(unsigned int par, path_buf &p);
 
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
@@ -70,23 +65,34 @@ private:
 	int fd_ = -1;
 };
 
-// The end of a wait for locks. It starts at the first lock that is not free at once, so an
-// uncontended access never reads the clock; several locks may share one deadline.
+static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
+	      "a mark is waited for within the deadline");
+
+// The end of a run's wait for locks, shared by every lock of the run. It starts at the
+// first lock that is not free at once, so an uncontended access never reads the clock. Of
+// that time, the run spends at most mark_wait_ms at writers' marks, in all.
 class deadline {
 public:
 	bool passed();
-	// Time left, capped at max_ns; 0 when passed.
-	long left_ns(long max_ns);
+	// Time left, capped at max_ns; 0 when passed. A wait at a writer's mark (at_mark) is
+	// capped by what is left of the marks' allowance too, and counted against it.
+	long left_ns(long max_ns, bool at_mark = false);
+	// Whether the run may still wait at a writer's mark.
+	bool may_wait_at_mark();
 
 private:
+	timespec tick(bool at_mark);
+
 	bool started_ = false;
-	timespec at_{};
+	bool at_mark_ = false; // waiting at a mark since mark_from_
+	timespec at_{}, mark_from_{};
+	long long mark_left_ns_ = mark_wait_ms * 1000000LL;
 };
 
 // Takes flock(op) on fd by the deadline, resuming after signals; LOCK_SH first waits while
-// a writer's mark is on the file, LOCK_EX marks it while readers keep it out. 0 when
-// locked or when the file system has no locks; -EAGAIN when the deadline passed; other
-// errors as -errno.
+// a writer's mark is on the file (within the run's allowance for marks), LOCK_EX marks it
+// while readers keep it out. 0 when locked or when the file system has no locks; -EAGAIN
+// when the deadline passed; other errors as -errno.
 int lock_fd(int fd, int op, deadline &d);
 
 // Takes the exclusive lock on fd, opened from path, by the deadline. 0 when path still
@@ -130,9 +136,27 @@ int truncate_file(int fd);
 // 0 or the failure's code.
 int write_all(int fd, const void *buf, std::size_t len, std::size_t &written);
 
-// Truncates and writes text in place of the old contents. When that fails past the
-// truncation, puts old back (still under the lock) when there is one, and returns the
-// first failure: a caller never reports the restored value as written.
+// Writes the decimal text of a number in place of a regular file's contents, so that the
+// file reads, killed or failing at any system call, as its old value or as text: a
+// shorter file is first grown with spaces to the text's length and synchronised; the
+// text, padded with spaces to the file's length (its first in_place_max bytes), is
+// written over it, synchronised where the file is longer, and the file cut to the text.
+// Killed just before that cut, the file holds the text and trailing spaces, which read as
+// the text. When a step fails, old (the text of the value the file reads as, nullptr when
+// unknown) is put back over what was written, and the first failure returned. holds_text
+// says whether the file now reads as text. A file that is not regular is written as
+// replace_stream writes it.
+inline constexpr std::size_t in_place_max = 64;
+int write_in_place(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len, bool &holds_text);
+
+// Truncates and writes text in place of the old contents, as a stream writes. When that
+// fails past the truncation, puts old back (still under the lock) when there is one, and
+// returns the first failure: a caller never reports the restored value as written.
+int replace_stream(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len);
+
+// Writes the text of a number as write_in_place does.
 int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
 		       std::size_t old_len);
 
@@ -159,7 +183,7 @@ number_text format_number(long v);
 struct int_update {
 	unique_fd fd;
 	int write_rc = 0;
-	bool empty = false; // a regular file of 0 bytes, as a failed plain write leaves it
+	bool empty = false; // a regular file of 0 bytes, as someone else may leave it
 	std::int32_t value = 0;
 	// Set by a write: the file now reads as the value written, even where the write then
 	// failed (its sync, say), so that the caller records what the file holds.
@@ -176,9 +200,10 @@ int open_update(const char *path, deadline &d, int_update &u);
 int begin_update(const char *path, int_update &u);
 int lock_update(const char *path, deadline &d, int_update &u);
 
-// Writes next in place of the value read, keeping the lock; when the write fails past the
-// truncation, the value read goes back. 0 or the first failure; an update that could not
-// be opened for writing, or was not opened, is never written.
+// Writes next in place of the value read, as write_in_place does, keeping the lock; when a
+// step fails, the value read goes back, and holds_next says whether the file reads as
+// next. 0 or the first failure; an update that could not be opened for writing, or was not
+// opened, is never written.
 int write_update(int_update &u, std::int32_t next);
 
 // errno as a result code; never 0, so a failure cannot turn into success.

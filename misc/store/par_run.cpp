@@ -53,28 +53,34 @@ bool find_same_files(run_slot *slots, std::size_t n)
 int lock_run(run_slot *slots, std::size_t n, run_kind kind)
 {
 	const by_number order(slots, n);
-	path_buf p[TRELBTS_PAR_COUNT];
-	for (std::size_t i = 0; i < n; ++i)
-		build_path(slots[i].par, p[i]);
+	// One path at a time, built where it is used: a run of every parameter still fits
+	// the small stack of a caller's thread.
+	path_buf p;
 	deadline d;
 	if (kind == run_kind::read) {
 		for (int i : order.at) {
 			if (i < 0)
 				continue;
 			run_slot &s = slots[i];
-			s.rc = open_shared(p[i].text, d, s.u.fd);
+			build_path(s.par, p);
+			s.rc = open_shared(p.text, d, s.u.fd);
 			if (s.rc == 0)
 				s.rc = read_value(s.u.fd.get(), s.u.value);
 		}
 		return 0;
 	}
-	for (std::size_t i = 0; i < n; ++i)
-		slots[i].rc = begin_update(p[i].text, slots[i].u);
+	for (std::size_t i = 0; i < n; ++i) {
+		build_path(slots[i].par, p);
+		slots[i].rc = begin_update(p.text, slots[i].u);
+	}
 	if (n > 1 && find_same_files(slots, n))
 		return 1;
-	for (int i : order.at)
-		if (i >= 0 && slots[i].rc == 0)
-			slots[i].rc = lock_update(p[i].text, d, slots[i].u);
+	for (int i : order.at) {
+		if (i < 0 || slots[i].rc != 0)
+			continue;
+		build_path(slots[i].par, p);
+		slots[i].rc = lock_update(p.text, d, slots[i].u);
+	}
 	return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "par_file.h"
+#include "par_path.h"
 
 namespace trelbts {
 

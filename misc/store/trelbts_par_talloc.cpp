@@ -10,8 +10,10 @@
 #include <talloc.h>
 #include <unistd.h>
 
+#include "catalogue.h"
 #include "par_file.h"
-#include "store.h"
+#include "par_path.h"
+#include "stream.h"
 
 using namespace trelbts;
 
@@ -61,13 +63,12 @@ FILE *open_stream(const char *path, const char *mode)
 	return f;
 }
 
-} // namespace
-
-FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
+// trelbts_par_get_path, by the name that the store's own calls use.
+FILE *par_stream(void *ctx, unsigned int par, const char *mode)
 {
 	if (par >= TRELBTS_PAR_COUNT)
 		return nullptr;
-	char *path = talloc_asprintf(ctx, "%s/%s", par_dir, get_value_string(trelbts_par_names, par));
+	char *path = talloc_asprintf(ctx, "%s/%s", par_directory(), par_name(par));
 	if (!path) {
 		errno = ENOMEM; // not every talloc failure says why
 		return nullptr;
@@ -83,9 +84,16 @@ FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
 	return f;
 }
 
+} // namespace
+
+FILE *trelbts_par_get_path(void *ctx, unsigned int par, const char *mode)
+{
+	return par_stream(ctx, par, mode);
+}
+
 int trelbts_par_get_gps_fix(void *ctx, long *val)
 {
-	file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "r"));
+	file_ptr f(par_stream(ctx, TRELBTS_PAR_GPS_FIX, "r"));
 	if (!f)
 		return neg_errno();
 	deadline d;
@@ -101,7 +109,7 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 	for (;;) {
 		// "a" creates a missing file without truncating one that is there; after the
 		// truncation under the lock, appending writes from the start.
-		file_ptr f(trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "a"));
+		file_ptr f(par_stream(ctx, TRELBTS_PAR_GPS_FIX, "a"));
 		if (!f)
 			return neg_errno();
 		const int fd = fileno(f.get());
@@ -111,7 +119,7 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 		if (rc == 1)
 			continue; // replaced while we waited: write the file that readers see
 		const number_text text = format_number(val);
-		if (rc = replace_or_restore(fd, text.text, text.len, nullptr, 0); rc < 0)
+		if (rc = replace_stream(fd, text.text, text.len, nullptr, 0); rc < 0)
 			return rc;
 		return close_written(f.release());
 	}

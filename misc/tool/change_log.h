@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The system log's record of each change the tool stores, for who overrode what. It is
-// sent once every lock is released: a log that does not read may hold the tool up, but
-// never a program that waits for a parameter.
+// sent once every lock is released, so that no program waiting for a parameter waits on
+// the log, and the log is waited for at most log_wait_ms in all: a change whose record the
+// log has not taken by then is named on stderr instead.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,12 @@
 #include "trelbts_par.h"
 
 namespace trelbts {
+
+// How long all the records of a run may wait for the log daemon, in all.
+#ifndef TRELBTS_LOG_WAIT_MS
+#error "the build gives the system log's wait"
+#endif
+inline constexpr int log_wait_ms = TRELBTS_LOG_WAIT_MS;
 
 class change_log {
 public:
@@ -27,6 +34,9 @@ private:
 		int rc;
 	};
 	void add(const entry &e);
+	static int text(const entry &e, unsigned int uid, char *out, std::size_t room);
+	static std::size_t record(const entry &e, const char *head, unsigned int uid, char *out,
+				  std::size_t room);
 	// A stored value and the failure of its close, for each parameter.
 	static constexpr std::size_t max = 2 * TRELBTS_PAR_COUNT;
 	entry at_[max];

@@ -12,6 +12,45 @@ namespace {
 
 bool is_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
 
+// "LABEL `TEXT'" with TEXT shown as provision.h says, built in place: no allocation.
+class quoted {
+public:
+	quoted(std::string_view label, std::string_view text)
+	{
+		put(label);
+		put(" `");
+		for (std::size_t i = 0; i < text.size() && i < quote_max; ++i)
+			put_byte(static_cast<unsigned char>(text[i]));
+		if (text.size() > quote_max)
+			put("...");
+		put("'");
+		buf_[n_] = '\0';
+	}
+
+	const char *c_str() const { return buf_; }
+
+private:
+	void put_byte(unsigned char c)
+	{
+		if (c >= 0x20 && c <= 0x7e && c != '\\')
+			return put(std::string_view(reinterpret_cast<const char *>(&c), 1));
+		static constexpr char hex[] = "0123456789ABCDEF";
+		const char esc[] = {'\\', 'x', hex[c >> 4], hex[c & 0xf]};
+		put(std::string_view(esc, sizeof esc));
+	}
+
+	// Never past the end, though every label the reader passes fits.
+	void put(std::string_view s)
+	{
+		for (char c : s)
+			if (n_ < sizeof buf_ - 1)
+				buf_[n_++] = c;
+	}
+
+	char buf_[sizeof "unknown name `" - 1 + 4 * quote_max + sizeof "...'"];
+	std::size_t n_ = 0;
+};
+
 class reader {
 public:
 	reader(entries &out, problem_fn problem, void *ctx) : out_(out), problem_(problem), ctx_(ctx)
@@ -44,16 +83,20 @@ public:
 		text[eq] = '\0';
 		const int par = get_string_value(trelbts_par_names, text);
 		if (par < 0)
-			return report("unknown name");
+			return report(quoted("unknown name", std::string_view(text, eq)).c_str());
 		const unsigned int p = static_cast<unsigned int>(par);
 		if (seen_[p])
 			return report("name given twice");
 		seen_[p] = true;
-		int32_t v;
 		// Not substr(), which could throw and would bring in libstdc++.
-		if (!parse_decimal(std::string_view(text + eq + 1, len - eq - 1), v))
-			return report("bad value");
-		out_.at[out_.count++] = {line_, p, v};
+		const std::string_view value(text + eq + 1, len - eq - 1);
+		int32_t v;
+		if (parse_decimal(value, v))
+			out_.at[out_.count++] = {line_, p, v};
+		else if (p == TRELBTS_PAR_KEY) // a mistyped key is still close to the secret
+			report("bad value");
+		else
+			report(quoted("bad value", value).c_str());
 	}
 
 	int problems() const { return problems_; }

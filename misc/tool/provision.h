@@ -8,11 +8,16 @@
 //   - first byte '#':                     skipped, whatever follows
 //   - a control byte other than tab, or no '=':  problem "malformed line"
 //   - NAME=VALUE, split at the first '=': NAME must be exactly a catalogue name (no white
-//     space around it), else "unknown name"; a name already met on an earlier line is
-//     "name given twice"; VALUE is read as -w reads its value (leading blanks and one sign,
-//     base 10, int32, nothing after it), else "bad value".
+//     space around it), else "unknown name `NAME'"; a name already met on an earlier line
+//     is "name given twice"; VALUE is read as -w reads its value (leading blanks and one
+//     sign, base 10, int32, nothing after it), else "bad value `VALUE'" ("bad value" alone
+//     for the key, whose text stays out of every problem line).
 // A line gets at most one problem, the first in the order above. This is exactly what
 // the tool's dump prints, plus blank lines, comments and CR LF line ends.
+//
+// A quoted NAME or VALUE shows the first quote_max bytes of the line's text, each byte
+// outside 0x20-0x7e and each backslash as \xHH (upper-case hex), then "..." when more
+// followed: a byte-order mark, a trailing blank or a look-alike byte shows as what it is.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +31,9 @@ namespace trelbts::provision {
 // Longest line in bytes, its line end not counted.
 constexpr std::size_t line_max = 4096;
 
+// Bytes of a name or value that a problem line quotes.
+constexpr std::size_t quote_max = 40;
+
 struct entry {
 	unsigned long long line;
 	unsigned int par;
@@ -38,7 +46,8 @@ struct entries {
 	std::size_t count;
 };
 
-// Receives each problem as it is met, with one of the fixed messages above.
+// Receives each problem as it is met, with one of the messages above (valid during the
+// call only: a quoted one is built in the reader's own fixed buffer).
 using problem_fn = void (*)(void *ctx, unsigned long long line, const char *message);
 
 // Reads f to its end and fills out with the valid entries in file order. Returns the

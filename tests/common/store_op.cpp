@@ -6,6 +6,9 @@
 //   store_op add-int NAME DELTA [TIMES]  adds DELTA, TIMES times; the codes of the last add
 //   store_op lock-ex NAME               takes the exclusive lock as a locked run does and
 //                                      keeps the descriptor, whatever the code, until killed
+//   store_op update NAME VALUE          writes VALUE as the tool does (a run of one update,
+//                                      written and synchronised); prints the code, then 1
+//                                      when the write says the file holds VALUE, else 0
 // A SIGUSR1 interrupts system calls (its handler is installed without SA_RESTART), so that
 // tests can show which waits resume.
 #include <csignal>
@@ -21,6 +24,8 @@
 #include "decimal.h"
 #include "guard.h"
 #include "par_file.h"
+#include "par_path.h"
+#include "par_run.h"
 #include "trelbts_par.h"
 
 namespace {
@@ -81,6 +86,15 @@ int main(int argc, char **argv)
 		if (!trelbts::parse_decimal(arg, v))
 			return 2;
 		std::printf("%d\n", trelbts_par_set_gps_fix(ctx, v));
+	} else if (op == "update") {
+		int32_t v = 0;
+		if (!trelbts::parse_decimal(arg, v))
+			return 2;
+		trelbts::run_slot s;
+		s.par = static_cast<unsigned>(par);
+		trelbts::lock_run(&s, 1, trelbts::run_kind::update);
+		rc = s.rc < 0 ? s.rc : trelbts::write_slot(s, v);
+		std::printf("%d %d\n", rc, s.u.holds_next ? 1 : 0);
 	} else if (op == "lock-ex") {
 		trelbts::path_buf p;
 		trelbts::build_path(static_cast<unsigned>(par), p);

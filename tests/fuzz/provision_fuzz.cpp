@@ -22,6 +22,19 @@ struct outcome {
 	std::vector<std::pair<unsigned long long, std::string>> problems;
 };
 
+// "LABEL `TEXT'": the first 40 bytes, the unprintable ones and '\\' by their code.
+std::string quote(const char *label, const std::string &text)
+{
+	std::string q = std::string(label) + " `";
+	for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+		const unsigned char c = static_cast<unsigned char>(text[i]);
+		char code[5];
+		std::snprintf(code, sizeof code, "\\x%02X", c);
+		q += c < 0x20 || c > 0x7e || c == '\\' ? std::string(code) : std::string(1, text[i]);
+	}
+	return q + (text.size() > 40 ? "...'" : "'");
+}
+
 outcome expected(const std::string &in)
 {
 	std::vector<std::string> lines;
@@ -40,7 +53,7 @@ outcome expected(const std::string &in)
 	for (std::size_t i = 0; i < lines.size(); ++i) {
 		const unsigned long long no = i + 1;
 		std::string l = lines[i];
-		auto problem = [&](const char *m) { o.problems.emplace_back(no, m); };
+		auto problem = [&](const std::string &m) { o.problems.emplace_back(no, m); };
 		if (!l.empty() && l.back() == '\r')
 			l.pop_back();
 		if (l.size() > 4096) {
@@ -63,7 +76,7 @@ outcome expected(const std::string &in)
 			if (name == p->name)
 				par = static_cast<int>(p->value);
 		if (par < 0) {
-			problem("unknown name");
+			problem(quote("unknown name", name));
 			continue;
 		}
 		if (!seen.insert(name).second) {
@@ -74,7 +87,7 @@ outcome expected(const std::string &in)
 		errno = 0;
 		const long long v = std::strtoll(value.c_str(), &end, 10);
 		if (end == value.c_str() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
-			problem("bad value");
+			problem(par == TRELBTS_PAR_KEY ? std::string("bad value") : quote("bad value", value));
 			continue;
 		}
 		o.entries.emplace_back(no, static_cast<unsigned int>(par), static_cast<int32_t>(v));

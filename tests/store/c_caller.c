@@ -80,8 +80,13 @@ int main(int argc, char **argv)
 	for (p = trelbts_par_names; p->name; p++)
 		n++;
 	CHECK(n == TRELBTS_PAR_COUNT);
-	CHECK(get_string_value(trelbts_par_names, "serial-nr") == TRELBTS_PAR_SERIAL_NR);
-	CHECK(strcmp(get_value_string(trelbts_par_names, TRELBTS_PAR_KEY), "key") == 0);
+	/* Each number of the header has its row, which both lookups find. */
+	for (n = 0; n < TRELBTS_PAR_COUNT; n++) {
+		p = &trelbts_par_names[n];
+		CHECK(p->value == n && p->name != NULL);
+		CHECK(get_value_string(trelbts_par_names, n) == p->name);
+		CHECK(p->name && get_string_value(trelbts_par_names, p->name) == (int)n);
+	}
 	CHECK(trelbts_par_is_int(TRELBTS_PAR_BOOT_COUNT) == 1);
 	CHECK(trelbts_par_is_int(TRELBTS_PAR_GPS_FIX) == 0);
 	CHECK(trelbts_par_is_erased(65535) == 1 && trelbts_par_is_erased(65536) == 0);

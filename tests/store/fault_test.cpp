@@ -4,13 +4,18 @@
 // success, no value is printed that was not read whole, no file is created, and what a
 // failed write leaves can be recovered.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decimal.h"
 #include "run.h"
 #include "scratch.h"
+#include "trelbts_par.h"
 
 namespace {
 
@@ -20,9 +25,11 @@ using namespace run;
 enum class outcome {
 	fails,	       // exits 1 (tool) or returns the code; the file keeps its bytes
 	scan_fails,    // a read error: the value is unreadable (-EIO); the file keeps its bytes
-	write_lost,    // the write failed after the truncation: the code, an empty file
-	write_restored,// the write failed after the truncation: the code, the old value put back
+	write_lost,    // a stream's write failed after its truncation: the code, an empty file
+	write_restored,// the write failed: the code, the old value left or put back
 	write_unsynced,// the write reached the file but not the device: the code, the new bytes
+	write_padded,  // the write reached the file, but not its cut: the code, the new value
+		       // and spaces up to the old length (set_int knows no old value to put back)
 	harmless,      // loses nothing: the same outcome as without the failure
 };
 
@@ -81,24 +88,35 @@ const scenario scenarios[] = {
 	  lock_faults,
 	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
-	// One open for reading and writing, locked from the guard's read to the close.
+	// One open for reading and writing, locked from the guard's read to the close. A value
+	// of the old length is written over it, and synchronised.
 	{"tool write", true, "serial-nr", "-1", {"-w", "42", "serial-nr"}, set_line, "", 0, "42",
 	 {{"openat", "1", {EACCES, EROFS, ENOSPC, EIO, ENOMEM}, outcome::fails},
 	  lock_faults,
 	  {"newfstatat", "1", {EIO, ENOMEM}, outcome::fails},
 	  {"newfstatat", "2", {EIO, ENOMEM}, outcome::fails},
+	  {"newfstatat", "3", {EIO}, outcome::fails},
 	  {"pread64", "1", {EIO}, outcome::scan_fails},
-	  {"ftruncate", "1", {EIO, EPERM}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
-	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_restored},
 	  {"fsync", "1", {EIO, ENOSPC, EROFS}, outcome::write_unsynced},
 	  {"fsync", "1", {EINVAL}, outcome::harmless},
 	  {"close", "1", {EIO, ENOSPC}, outcome::write_unsynced}}},
+	// A longer value: the file is first grown with spaces and synchronised.
 	{"tool write over a set value", true, "serial-nr", "7",
 	 {"--void-warranty", "-w", "42", "serial-nr"}, notice + set_line, "", 0, "42",
 	 {{"pwrite64", "1", {ENOSPC}, outcome::write_restored},
-	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
-	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_restored},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"pwrite64", "2", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
+	// A shorter value: written padded, synchronised, then the file is cut to it.
+	{"tool write of a shorter value", true, "serial-nr", "12345",
+	 {"--void-warranty", "-w", "42", "serial-nr"}, notice + set_line, "", 0, "42",
+	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"ftruncate", "1", {EIO, EPERM}, outcome::write_restored},
+	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
 	// A file that cannot be opened for writing is read: the set value is refused.
 	{"tool refusal", true, "serial-nr", "0", {"-w", "42", "serial-nr"}, "",
 	 "Parameter is already set!\r\n", 1, "0",
@@ -114,6 +132,7 @@ const scenario scenarios[] = {
 	  lock_faults,
 	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
+	// Raw bytes are cut and written as a stream.
 	{"store set-buf", false, "key", "abc", {"set-buf", "key", "xyz"}, "3\n", "", 0, "xyz",
 	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
 	  lock_faults,
@@ -129,24 +148,44 @@ const scenario scenarios[] = {
 	{"store set-int", false, "boot-count", "7", {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
 	 {{"openat", "1", {EACCES, ENOSPC}, outcome::fails},
 	  lock_faults,
-	  {"ftruncate", "1", {EIO}, outcome::fails},
-	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
+	  {"newfstatat", "3", {EIO}, outcome::fails},
+	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
 	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
+	{"store set-int of a longer value", false, "boot-count", "7",
+	 {"set-int", "boot-count", "12345"}, "0\n", "", 0, "12345",
+	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"pwrite64", "2", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
+	{"store set-int of a shorter value", false, "boot-count", "12345",
+	 {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
+	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "1", {EIO}, outcome::write_padded},
+	  {"ftruncate", "1", {EIO}, outcome::write_padded},
+	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
 	{"store add-int", false, "boot-count", "41", {"add-int", "boot-count", "1"}, "0 42\n", "", 0,
 	 "42",
 	 {{"openat", "1", {EACCES, EIO}, outcome::fails},
 	  lock_faults,
 	  {"pread64", "1", {EIO}, outcome::scan_fails},
-	  {"ftruncate", "1", {EIO}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
-	  {"pwrite64", "1+", {ENOSPC}, outcome::write_lost},
+	  {"pwrite64", "1+", {ENOSPC}, outcome::write_restored},
 	  {"fsync", "1", {EIO}, outcome::write_unsynced}},
 	 {"set-int", "boot-count", "42"}, "0\n"},
+	// An update knows the value it read, and puts it back where set_int cannot.
+	{"store add-int to a shorter value", false, "boot-count", "-10", {"add-int", "boot-count", "1"},
+	 "0 -9\n", "", 0, "-9",
+	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"ftruncate", "1", {EIO}, outcome::write_restored},
+	  {"fsync", "2", {EIO}, outcome::write_unsynced}},
+	 {"set-int", "boot-count", "-9"}, "0\n"},
 	{"store get-gps", false, "gps-fix", "-300", {"get-gps", "gps-fix"}, "0 -300\n", "", 0, "-300",
 	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
 	  lock_faults,
 	  {"pread64", "1", {EIO}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
+	// The GPS fix is written through the caller's stream, as raw bytes are.
 	{"store set-gps", false, "gps-fix", "5", {"set-gps", "gps-fix", "-1"}, "0\n", "", 0, "-1",
 	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
 	  lock_faults,
@@ -170,6 +209,8 @@ expectation expect(const scenario &s, const fault &f, int e)
 	const int code = f.effect == outcome::scan_fails ? -EIO : -e;
 	if (f.effect == outcome::write_lost)
 		x.after = "";
+	else if (f.effect == outcome::write_padded)
+		x.after = *s.after + std::string(s.before->size() - s.after->size(), ' ');
 	else if (f.effect != outcome::write_unsynced)
 		x.after = s.before;
 	if (s.tool) {
@@ -264,12 +305,56 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				EXPECT_EQ(r.status, x.r.status);
 				EXPECT_EQ(scratch::get(s.name), x.after);
 				if (f.effect == outcome::write_lost || f.effect == outcome::write_restored ||
-				    f.effect == outcome::write_unsynced)
+				    f.effect == outcome::write_unsynced || f.effect == outcome::write_padded)
 					check_recovery(s, x.after);
 			}
 		}
 	}
 	std::printf("figures: fault injection: %u cells injected\n", cells);
+}
+
+// A write says whether the file reads as the value written, so that its caller records
+// what the file holds: also where a step after the write failed, and the old value could
+// not be put back.
+TEST_F(Fault, AnUpdateSaysWhetherTheFileHoldsTheValueWritten)
+{
+	struct {
+		const char *what;
+		const char *before, *value;
+		std::vector<std::string> faults; // strace's injections
+		std::string out;		 // the code, then whether the file holds the value
+		std::string after;
+	} cases[] = {
+		{"written", "-1", "42", {}, "0 1\n", "42"},
+		{"the write fails", "-1", "42", {"pwrite64:error=ENOSPC:when=1"}, "-28 0\n", "-1"},
+		{"the sync after it fails", "-1", "42", {"fsync:error=EIO:when=1"}, "-5 1\n", "42"},
+		{"growing fails", "7", "12345", {"pwrite64:error=ENOSPC:when=1"}, "-28 0\n", "7"},
+		{"the sync of the growth fails", "7", "12345", {"fsync:error=EIO:when=1"}, "-5 0\n", "7"},
+		{"the write after the growth fails", "7", "12345", {"pwrite64:error=EIO:when=2"},
+		 "-5 0\n", "7"},
+		{"the last sync of a longer value fails", "7", "12345", {"fsync:error=EIO:when=2"},
+		 "-5 1\n", "12345"},
+		{"the sync before the cut fails", "12345", "7", {"fsync:error=EIO:when=1"}, "-5 0\n",
+		 "12345"},
+		{"the cut fails", "12345", "7", {"ftruncate:error=EIO:when=1"}, "-5 0\n", "12345"},
+		{"the cut fails and the old value cannot go back", "12345", "7",
+		 {"ftruncate:error=EIO:when=1", "pwrite64:error=EIO:when=2"}, "-5 1\n", "7    "},
+		{"the last sync of a shorter value fails", "12345", "7", {"fsync:error=EIO:when=2"},
+		 "-5 1\n", "7"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::put("serial-nr", c.before);
+		std::vector<std::string> words = {TRELBTS_STRACE, "-o", "/dev/null", "-P",
+						  rel_path("serial-nr")};
+		for (const auto &f : c.faults)
+			words.insert(words.end(), {"-e", "inject=" + f});
+		words.insert(words.end(), {"--", TRELBTS_STORE_OP, "update", "serial-nr", c.value});
+		result r = spawn(words, "store_op");
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(scratch::get("serial-nr"), c.after);
+	}
 }
 
 // A provisioning run stops at the first write that fails: what was written before it is
@@ -306,6 +391,124 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 	std::remove(script.c_str());
 }
 
+// The system calls that a trace shows, in order, each as strace's name for it and its count
+// so far: {"pwrite64", 2} is the second pwrite64.
+std::vector<std::pair<std::string, int>> calls_in(const std::string &trace)
+{
+	std::vector<std::pair<std::string, int>> calls;
+	std::map<std::string, int> seen;
+	for (size_t at = 0; at < trace.size();) {
+		size_t nl = trace.find('\n', at);
+		if (nl == std::string::npos)
+			nl = trace.size();
+		const std::string line = trace.substr(at, nl - at);
+		at = nl + 1;
+		const size_t paren = line.find('(');
+		if (paren == std::string::npos || paren == 0 ||
+		    line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != paren)
+			continue; // the end of the process, or a signal
+		const std::string name = line.substr(0, paren);
+		calls.emplace_back(name, ++seen[name]);
+	}
+	return calls;
+}
+
+// True when bytes are text followed by spaces only, as a write in place leaves them.
+bool text_then_spaces(const std::optional<std::string> &bytes, const std::string &text)
+{
+	return bytes && bytes->compare(0, text.size(), text) == 0 &&
+	       bytes->find_first_not_of(' ', text.size()) == std::string::npos;
+}
+
+// A parameter of a kill case: its value before, and after a run that completes.
+struct kill_file {
+	const char *name;
+	std::string before, after;
+};
+
+struct kill_case {
+	const char *what;
+	bool tool; // a provisioning run of the files' new values; else store_op with args
+	std::vector<kill_file> files;
+	std::vector<std::string> args = {};
+	bool rerun = true; // running the same again completes (not for additions)
+};
+
+// A run killed at each system call it makes on its files in turn leaves every file reading
+// as its old or its new value, the old text or the new followed by nothing but spaces; run
+// again, without --void-warranty, it completes.
+TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
+{
+	const kill_case cases[] = {
+		{"a provisioning run", true,
+		 {{"serial-nr", "-1", "123456"}, {"boot-count", "65535", "7"},
+		  {"hours-running", "255", "100"}}},
+		{"store set-int of a longer value", false, {{"boot-count", "7", "12345"}},
+		 {"set-int", "boot-count", "12345"}},
+		{"store set-int of a shorter value", false, {{"boot-count", "12345", "7"}},
+		 {"set-int", "boot-count", "7"}},
+		{"store conditional write over an erased value", false, {{"serial-nr", "65535", "42"}},
+		 {"set-erased", "serial-nr", "42"}, false},
+		{"store add-int to a longer value", false, {{"boot-count", "99999", "100000"}},
+		 {"add-int", "boot-count", "1"}, false},
+		{"store add-int to a shorter value", false, {{"boot-count", "-10", "-9"}},
+		 {"add-int", "boot-count", "1"}, false},
+	};
+	const std::string log = testing::TempDir() + "kill-trace." + std::to_string(getpid());
+	unsigned cells = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string lines;
+		std::vector<std::string> traced = {TRELBTS_STRACE, "-o", log};
+		for (const auto &f : c.files) {
+			lines += std::string(f.name) + "=" + f.after + "\n";
+			traced.insert(traced.end(), {"-P", rel_path(f.name)});
+		}
+		const std::string script = scratch::temp_file("kill", lines);
+		std::vector<std::string> args = c.tool ? std::vector<std::string>{"-f", script} : c.args;
+		scenario s{c.what, c.tool, c.files[0].name, std::nullopt, args, "", "", 0, std::nullopt, {}};
+		auto reset = [&] {
+			scratch::Dir::TearDown();
+			scratch::Dir::SetUp();
+			for (const auto &f : c.files)
+				scratch::put(f.name, f.before);
+		};
+		reset();
+		std::vector<std::string> words = traced;
+		words.push_back("--");
+		ASSERT_EQ(run_scenario(s, words).status, 0);
+		const auto calls = calls_in(scratch::read_file(log).value_or(""));
+		ASSERT_FALSE(calls.empty());
+		for (const auto &[call, n] : calls) {
+			SCOPED_TRACE("killed at " + call + " #" + std::to_string(n));
+			reset();
+			words = traced;
+			words.insert(words.end(), {"-e", "inject=" + call + ":signal=KILL:when=" +
+							 std::to_string(n), "--"});
+			EXPECT_EQ(run_scenario(s, words).status, 128 + SIGKILL);
+			++cells;
+			for (const auto &f : c.files) {
+				SCOPED_TRACE(f.name);
+				const auto bytes = scratch::get(f.name);
+				EXPECT_TRUE(text_then_spaces(bytes, f.before) || text_then_spaces(bytes, f.after))
+					<< "'" << bytes.value_or("(none)") << "'";
+				int32_t v = 0;
+				EXPECT_EQ(trelbts_par_get_int(get_string_value(trelbts_par_names, f.name), &v), 0);
+				EXPECT_TRUE(std::to_string(v) == f.before || std::to_string(v) == f.after) << v;
+			}
+			if (!c.rerun)
+				continue;
+			result again = run_scenario(s);
+			EXPECT_EQ(again.status, 0) << again.err;
+			for (const auto &f : c.files)
+				EXPECT_TRUE(text_then_spaces(scratch::get(f.name), f.after)) << f.name;
+		}
+		std::remove(script.c_str());
+	}
+	std::remove(log.c_str());
+	std::printf("figures: fault injection: %u kills injected\n", cells);
+}
+
 // Each line of a run is out once it is true: a run held up in its third write has
 // reported the first two already, though its stdout is a file.
 TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
@@ -320,10 +523,13 @@ TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
 					  "inject=pwrite64:delay_enter=3000000:when=1", "--",
 					  TRELBTS_TOOL, "-f", script};
 	started s = start(words, nullptr);
+	// Looked at until the two lines are out or the run is over, for 30 s at most.
 	std::string seen;
-	for (int i = 0; i < 250 && seen != two; ++i) {
+	siginfo_t ended{};
+	for (int i = 0; i < 3000 && seen != two && ended.si_pid == 0; ++i) {
 		usleep(10000);
 		seen = scratch::read_file(s.out_path).value_or("");
+		waitid(P_PID, static_cast<id_t>(s.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
 	}
 	EXPECT_EQ(seen, two);
 	result r = without_strace_notes(wait(s, 20000));

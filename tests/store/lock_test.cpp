@@ -7,21 +7,39 @@
 #include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "par_file.h"
 #include "run.h"
 #include "scratch.h"
+#include "trelbts_par.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace run;
+
+// The waits the build gives, and what a run itself may take beside them on a machine five
+// times slower than ours, under parallel jobs (a run under the emulator takes about 0.2 s).
+constexpr long long lock_wait = trelbts::lock_wait_ms;
+constexpr long long mark_wait = trelbts::mark_wait_ms;
+constexpr long long slack_ms = 2500;
+static_assert(mark_wait + slack_ms < lock_wait, "a read held back in full must show");
+
+// Milliseconds since t0.
+long long ms_since(std::chrono::steady_clock::time_point t0)
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+		.count();
+}
 
 // The writers' mark, byte 0 of the file under an open-file-description lock.
 struct flock mark_range(short type)
@@ -68,12 +86,27 @@ private:
 	int fd_;
 };
 
+// Starts the program and returns once it runs. An emulator starts a child by fork and then
+// exec, and until the exec the child holds this process's descriptors, a holder's among
+// them, which would pass for the program's own wait: so the test waits for the exec (or
+// the child's end) to close a descriptor that only the child still has.
 started start_program(const char *program, const std::vector<std::string> &args)
 {
 	std::vector<std::string> words = launcher();
 	words.push_back(program);
 	words.insert(words.end(), args.begin(), args.end());
-	return start(words, nullptr);
+	int gate[2];
+	if (pipe2(gate, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+		return start(words, nullptr);
+	}
+	started s = start(words, nullptr);
+	close(gate[1]);
+	char c;
+	while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+	}
+	close(gate[0]);
+	return s;
 }
 started start_tool(const std::vector<std::string> &args) { return start_program(TRELBTS_TOOL, args); }
 started start_store(const std::vector<std::string> &args)
@@ -238,7 +271,7 @@ TEST_F(Lock, AfterTheWaitWritersGiveUpAndReadersReadWithoutTheLock)
 	started counter = start_store({"add-int", "temp-pa-max", "1"});
 	started reader = start_tool({"temp-pa-max"});
 	result tw = wait(tool_writer), sw = wait(store_writer), c = wait(counter), r = wait(reader);
-	const auto waited = std::chrono::steady_clock::now() - begin;
+	const long long waited = ms_since(begin);
 	EXPECT_EQ(tw.out, notice);
 	EXPECT_EQ(tw.err, "Error -11\n");
 	EXPECT_EQ(tw.status, 1);
@@ -247,35 +280,149 @@ TEST_F(Lock, AfterTheWaitWritersGiveUpAndReadersReadWithoutTheLock)
 	EXPECT_EQ(r.out, "85\n");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(scratch::get("temp-pa-max"), "85");
-	EXPECT_GE(waited, 4900ms);
+	EXPECT_GE(waited, lock_wait - 100) << "ms";
 }
 
-// One wait of 5 s for the mark: a writer that gives up drops it while it still holds its
-// descriptor, and a reader held back by a writer that never gets in reads without the lock.
-TEST_F(Lock, AtTheDeadlineTheMarkGoesAndGatedReadersReadWithoutTheLock)
+// A writer that gives up at the deadline drops its mark while it still holds its
+// descriptor: readers that come after it take the lock at once.
+TEST_F(Lock, AtTheDeadlineAWriterDropsItsMark)
 {
 	scratch::put("serial-nr", "1");
-	scratch::put("vswr-max", "7");
 	holder reading("serial-nr", LOCK_SH);
-	holder stuck("vswr-max", 0);
-	stuck.mark();
-	const auto begin = std::chrono::steady_clock::now();
 	started writer = start_store({"lock-ex", "serial-nr"});
-	started gated = start_store({"get-int", "vswr-max"});
-	result g = wait(gated);
-	EXPECT_GE(std::chrono::steady_clock::now() - begin, 4900ms);
-	EXPECT_EQ(g.out, "0 7\n");
+	wait_until_marked(writer, "serial-nr");
 	const auto end = std::chrono::steady_clock::now() + 30s;
 	while (out_so_far(writer).empty() && std::chrono::steady_clock::now() < end)
 		std::this_thread::sleep_for(1ms);
 	EXPECT_EQ(out_so_far(writer), "-11\n");
 	ASSERT_TRUE(running(writer));
 	EXPECT_FALSE(marked("serial-nr"));
-	const auto before = std::chrono::steady_clock::now();
 	EXPECT_EQ(wait(start_store({"get-int", "serial-nr"})).out, "0 1\n");
-	EXPECT_LT(std::chrono::steady_clock::now() - before, 2500ms);
 	kill(writer.pid, SIGKILL);
 	wait(writer);
+}
+
+// A mark whose writer never gets in (stopped, say: here the test holds the mark itself)
+// holds a run back for the marks' allowance at most, in all, however many files it reads:
+// the run then takes its shared locks as if there were no mark.
+TEST_F(Lock, AMarkHoldsARunBackAQuarterOfASecondAtMostInAll)
+{
+	std::vector<std::unique_ptr<holder>> marks;
+	std::string board, check;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+		if (!trelbts_par_is_int(p->value))
+			continue;
+		scratch::put(p->name, "7");
+		marks.push_back(std::make_unique<holder>(p->name, 0));
+		marks.back()->mark();
+		board += std::string(p->name) + "=7\n";
+	}
+	const std::string script = scratch::temp_file("check", board);
+	struct {
+		const char *what;
+		bool tool;
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{"a store read", false, {"get-int", "vswr-max"}, "0 7\n"},
+		{"a read", true, {"vswr-max"}, "7\n"},
+		{"a dump", true, {"--all"}, board},
+		{"a check", true, {"-c", script}, ""},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const auto t0 = std::chrono::steady_clock::now();
+		result r = wait(c.tool ? start_tool(c.args) : start_store(c.args));
+		const long long took = ms_since(t0);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_LT(took, mark_wait + slack_ms) << "ms: held back past the marks' allowance";
+	}
+	std::remove(script.c_str());
+	EXPECT_TRUE(marked("vswr-max"));
+}
+
+// A reader inside the shared lock of a script (flock -s, as the README's reader protocol
+// has it), with a writer waiting behind that lock and marking the file: the reader reads
+// after the marks' allowance, and the writer writes once the script lets go.
+TEST_F(Lock, AReaderInsideAScriptsSharedLockReadsWhileAWriterWaits)
+{
+	scratch::put("serial-nr", "65535");
+	holder script("serial-nr", LOCK_SH);
+	started writer = start_tool({"-w", "5", "serial-nr"});
+	wait_until_marked(writer, "serial-nr");
+	const auto t0 = std::chrono::steady_clock::now();
+	result tool_read = wait(start_tool({"serial-nr"}));
+	result store_read = wait(start_store({"get-int", "serial-nr"}));
+	const long long took = ms_since(t0);
+	EXPECT_EQ(tool_read.out, "65535\n");
+	EXPECT_EQ(tool_read.err, "");
+	EXPECT_EQ(store_read.out, "0 65535\n");
+	EXPECT_LT(took, 2 * mark_wait + slack_ms) << "ms for both reads";
+	EXPECT_TRUE(running(writer));
+	script.release();
+	result w = wait(writer);
+	EXPECT_EQ(w.out, "Success setting serial-nr=5\n");
+	EXPECT_EQ(w.err, "");
+	EXPECT_EQ(scratch::get("serial-nr"), "5");
+}
+
+// A run that reads one file by two names holds the shared lock of the first when it comes
+// to the second; a writer waiting between them marks the file, and the run, waiting at that
+// mark, would keep the writer out with its own lock. Here the test holds the run at the
+// file between the two names until the writer has marked the file.
+TEST_F(Lock, ARunThatReadsAFileByTwoNamesPassesAWritersMark)
+{
+	struct {
+		const char *what;
+		std::vector<std::string> args; // the check file is appended
+		std::string out;
+	} cases[] = {
+		{"a dump", {"--all"}, ""},
+		{"a check", {"-c"}, ""},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::Dir::TearDown();
+		scratch::Dir::SetUp();
+		std::string board;
+		for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+			if (!trelbts_par_is_int(p->value) || p->value == TRELBTS_PAR_BOOT_COUNT)
+				continue;
+			scratch::put(p->name, "1");
+			board += std::string(p->name) + "=1\n";
+		}
+		fs::create_symlink("serial-nr", scratch::path("boot-count"));
+		const std::string script = scratch::temp_file("check", board + "boot-count=1\n");
+		if (c.args[0] == "-c")
+			c.args.push_back(script);
+		// serial-nr, then hours-running, then boot-count, its second name.
+		static_assert(TRELBTS_PAR_SERIAL_NR < TRELBTS_PAR_HOURS_RUNNING &&
+			      TRELBTS_PAR_HOURS_RUNNING < TRELBTS_PAR_BOOT_COUNT);
+		auto between = std::make_unique<holder>("hours-running");
+		started run = start_tool(c.args);
+		wait_until_waiting(run, "hours-running");
+		started writer = start_store({"set-int", "serial-nr", "5"});
+		wait_until_marked(writer, "serial-nr");
+		const auto t0 = std::chrono::steady_clock::now();
+		between.reset();
+		result r = wait(run);
+		const long long took = ms_since(t0);
+		result w = wait(writer);
+		std::remove(script.c_str());
+		if (c.args[0] == "--all") {
+			EXPECT_NE(r.out.find("serial-nr=1\nhours-running=1\nboot-count=1\n"),
+				  std::string::npos) << r.out;
+		} else {
+			EXPECT_EQ(r.out, "");
+		}
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_LT(took, mark_wait + slack_ms) << "ms: the run waited at its own lock";
+		EXPECT_EQ(w.out, "0\n") << "the writer waited past the deadline";
+		EXPECT_EQ(scratch::get("serial-nr"), "5");
+	}
 }
 
 TEST_F(Lock, ASignalDuringTheWaitResumesIt)
@@ -400,9 +547,9 @@ TEST_F(Lock, ADumpWaitsOnceForAllItsLocks)
 	holder first("temp-supply-max"), second("boot-count");
 	const auto t0 = std::chrono::steady_clock::now();
 	result r = wait(start_tool({"--all"}));
-	const auto took = std::chrono::steady_clock::now() - t0;
-	EXPECT_GE(took, 4500ms);
-	EXPECT_LT(took, 8000ms);
+	const long long took = ms_since(t0);
+	EXPECT_GE(took, lock_wait - 100) << "ms";
+	EXPECT_LT(took, 2 * lock_wait) << "ms: a wait for each lock";
 	// Past the wait, each is read as it stands.
 	EXPECT_NE(r.out.find("temp-supply-max=7\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("boot-count=7\n"), std::string::npos) << r.out;

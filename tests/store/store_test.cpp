@@ -20,33 +20,27 @@ namespace {
 
 using scratch::Dir;
 
-// The catalogue as the board's other programs know it, in number order.
-const char *const expected_names[] = {
-	"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max", "temp-ocxo-max",
-	"temp-tx-max", "temp-pa-max", "volt-supply-max", "pwr-supply-max", "pwr-pa-max",
-	"vswr-max", "gps-fix", "serial-nr", "hours-running", "boot-count", "key",
-};
-
-TEST(Catalogue, TableHoldsEveryNameInNumberOrderThenTheTerminator)
+// The catalogue's literal names and numbers are pinned once, as the ABI, in abi_test.cpp;
+// these cases take them from the header.
+TEST(Catalogue, TableEndsWithTheTerminatorAfterEveryNumberInOrder)
 {
 	unsigned n = 0;
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, ++n) {
-		ASSERT_LT(n, TRELBTS_PAR_COUNT);
+		ASSERT_LT(n, unsigned{TRELBTS_PAR_COUNT});
 		EXPECT_EQ(p->value, n);
-		EXPECT_STREQ(p->name, expected_names[n]);
 	}
-	EXPECT_EQ(n, 16u);
-	EXPECT_EQ(TRELBTS_PAR_COUNT, 16);
-	EXPECT_EQ(trelbts_par_names[16].value, 0u);
+	EXPECT_EQ(n, unsigned{TRELBTS_PAR_COUNT});
+	EXPECT_EQ(trelbts_par_names[TRELBTS_PAR_COUNT].value, 0u);
 }
 
 TEST(Catalogue, EveryNameAndNumberLooksUpTheOther)
 {
-	for (unsigned i = 0; i < TRELBTS_PAR_COUNT; ++i) {
-		EXPECT_EQ(get_string_value(trelbts_par_names, expected_names[i]), static_cast<int>(i));
-		EXPECT_STREQ(get_value_string(trelbts_par_names, i), expected_names[i]);
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+		EXPECT_EQ(get_string_value(trelbts_par_names, p->name), static_cast<int>(p->value));
+		EXPECT_STREQ(get_value_string(trelbts_par_names, p->value), p->name);
 	}
 	EXPECT_EQ(get_value_string(trelbts_par_names, TRELBTS_PAR_COUNT), nullptr);
+	EXPECT_EQ(get_value_string(trelbts_par_names, UINT_MAX), nullptr);
 }
 
 TEST(Catalogue, UnknownNamesAreNegative)
@@ -62,13 +56,11 @@ TEST(Catalogue, IntKindIsEveryParameterButGpsFixAndKey)
 	struct {
 		unsigned par;
 		int is_int;
-	} cases[] = {{0, 1}, {10, 1}, {11, 0}, {12, 1}, {14, 1}, {15, 0}, {16, 0}, {UINT_MAX, 0}};
+	} cases[] = {{TRELBTS_PAR_TEMP_SUPPLY_MAX, 1}, {TRELBTS_PAR_VSWR_MAX, 1},
+		     {TRELBTS_PAR_GPS_FIX, 0}, {TRELBTS_PAR_SERIAL_NR, 1}, {TRELBTS_PAR_BOOT_COUNT, 1},
+		     {TRELBTS_PAR_KEY, 0}, {TRELBTS_PAR_COUNT, 0}, {UINT_MAX, 0}};
 	for (auto c : cases)
 		EXPECT_EQ(trelbts_par_is_int(c.par), c.is_int) << c.par;
-	unsigned mask = 0;
-	for (unsigned i = 0; i < TRELBTS_PAR_COUNT; ++i)
-		mask |= unsigned(trelbts_par_is_int(i)) << i;
-	EXPECT_EQ(mask, 0x77FFu);
 }
 
 TEST(Catalogue, ErasedAreTheNeverWrittenWordsOf32And8And16Bits)
@@ -84,7 +76,7 @@ TEST(Catalogue, ErasedAreTheNeverWrittenWordsOf32And8And16Bits)
 
 TEST_F(Dir, NumbersPastTheCatalogueTouchNoFile)
 {
-	for (unsigned par : {16u, 17u, UINT_MAX}) {
+	for (unsigned par : {unsigned{TRELBTS_PAR_COUNT}, TRELBTS_PAR_COUNT + 1u, UINT_MAX}) {
 		int32_t v = 5;
 		char buf[4] = "abc";
 		EXPECT_EQ(trelbts_par_get_int(par, &v), -ENODEV);
@@ -250,15 +242,23 @@ TEST_F(OpenDir, FilesWithoutPermissionGiveTheOpenError)
 	EXPECT_EQ(get("vswr-max"), "-1");
 }
 
+// Written in place, over a longer file, a shorter one, an empty one or one of the same
+// length: what is left is the number alone.
 TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
 {
+	const std::string longer = "a much longer previous content";
 	struct {
+		std::string before;
 		int32_t value;
 		const char *bytes;
-	} cases[] = {{-1, "-1"}, {0, "0"}, {42, "42"}, {INT32_MAX, "2147483647"},
-		     {INT32_MIN, "-2147483648"}};
-	for (auto c : cases) {
-		scratch::put("hours-running", "a much longer previous content");
+	} cases[] = {{longer, -1, "-1"}, {longer, 0, "0"}, {longer, 42, "42"},
+		     {longer, INT32_MAX, "2147483647"}, {longer, INT32_MIN, "-2147483648"},
+		     {"7", 123456, "123456"}, {"", 42, "42"}, {"-9", 10, "10"},
+		     {"5\n", 6, "6"}, {"7 trailing spaces of a killed write   ", 8, "8"},
+		     {std::string(200, ' ') + "5", 3, "3"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE("'" + c.before + "'");
+		scratch::put("hours-running", c.before);
 		EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_HOURS_RUNNING, c.value), 0);
 		EXPECT_EQ(scratch::get("hours-running"), c.bytes);
 		int32_t back = untouched;
@@ -408,6 +408,9 @@ TEST_F(Dir, AddIntCountsWithinInt32)
 	} cases[] = {
 		{"one more", "41", 1, 0, 42, "42"},
 		{"a negative delta", "5", -7, 0, -2, "-2"},
+		{"to a shorter number", "-10", 1, 0, -9, "-9"},
+		{"what follows the number goes", "41\n", 1, 0, 42, "42"},
+		{"trailing spaces of a killed write go", "9    ", 1, 0, 10, "10"},
 		{"to the largest int", "2147483646", 1, 0, INT32_MAX, "2147483647"},
 		{"past the largest int", "2147483647", 1, -ERANGE, untouched, "2147483647"},
 		{"past the smallest int", "-2147483648", -1, -ERANGE, untouched, "-2147483648"},

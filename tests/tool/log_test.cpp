@@ -4,13 +4,13 @@
 // the machine's.
 #include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "change_log.h"
+#include "own_log.h"
 #include "run.h"
 #include "scratch.h"
 
@@ -29,53 +31,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string failed(const char *what) { return std::string(what) + ": " + std::strerror(errno); }
+// The test's own /dev (own_log.h), where it listens at /dev/log.
+using own_log::failed;
+using own_log::log_path;
+using own_log::own_dev;
 
-// Makes the process's own /dev: a tmpfs holding binds of the real nodes that the tool and
-// the test open, put in place whole. Returns why it cannot be made, or nothing.
-std::string own_dev()
+// The two kinds of socket a log daemon listens at.
+enum class kind { datagram, stream };
+const kind kinds[] = {kind::datagram, kind::stream};
+
+const char *kind_name(kind k) { return k == kind::datagram ? "datagram socket" : "stream socket"; }
+
+sockaddr_un log_address()
 {
-	if (unshare(CLONE_NEWNS) != 0)
-		return failed("no mount namespace of its own, unshare");
-	// Else the mounts below would reach the machine's namespace through shared ones.
-	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-		return failed("/ cannot be made private (a chroot?)");
-	char stage[] = "/tmp/trelbts-log-dev.XXXXXX";
-	if (!mkdtemp(stage))
-		return failed("mkdtemp");
-	std::string why;
-	if (mount("tmpfs", stage, "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0755") != 0) {
-		why = failed("tmpfs");
-	} else {
-		for (const char *node : {"null", "full"}) {
-			const std::string real = std::string("/dev/") + node;
-			const std::string mine = std::string(stage) + "/" + node;
-			const int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-			if (fd < 0 || close(fd) != 0 ||
-			    mount(real.c_str(), mine.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-				why = failed(("bind " + real).c_str());
-				break;
-			}
-		}
-		if (why.empty() && mount(stage, "/dev", nullptr, MS_MOVE, nullptr) != 0)
-			why = failed("move onto /dev");
-		if (!why.empty())
-			umount2(stage, MNT_DETACH);
-	}
-	rmdir(stage);
-	return why;
-}
-
-const char log_path[] = "/dev/log";
-
-// A datagram socket bound at /dev/log, or -1.
-int bind_log()
-{
-	const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 	sockaddr_un a{};
 	a.sun_family = AF_UNIX;
 	std::memcpy(a.sun_path, log_path, sizeof log_path);
-	if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+	return a;
+}
+
+// A socket of the kind bound at /dev/log (not yet listening), read without waiting; or -1.
+int bind_log(kind k)
+{
+	const int fd = socket(AF_UNIX,
+			      (k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	const sockaddr_un a = log_address();
+	if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
 		return fd;
 	ADD_FAILURE() << failed("bind /dev/log");
 	if (fd >= 0)
@@ -83,12 +64,37 @@ int bind_log()
 	return -1;
 }
 
+// A non-blocking client of /dev/log of the kind, which the test keeps; whether it
+// connected.
+bool client(kind k, std::vector<int> &fds)
+{
+	const int fd = socket(AF_UNIX,
+			      (k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (fd < 0)
+		return false;
+	fds.push_back(fd);
+	const sockaddr_un a = log_address();
+	return connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+}
+
+// What reached the daemon once the tool has ended.
+struct received {
+	std::vector<std::string> records;
+	int connections = 0; // of a stream socket
+};
+
 // A log daemon's socket, removed with it.
 class listener {
 public:
-	listener() : fd_(bind_log()) {}
+	explicit listener(kind k) : kind_(k), fd_(bind_log(k))
+	{
+		if (fd_ >= 0 && k == kind::stream && listen(fd_, 16) != 0)
+			ADD_FAILURE() << failed("listen");
+	}
 	~listener()
 	{
+		for (int fd : clients_)
+			close(fd);
 		if (fd_ >= 0)
 			close(fd_);
 		unlink(log_path);
@@ -96,21 +102,71 @@ public:
 	listener(const listener &) = delete;
 	listener &operator=(const listener &) = delete;
 
-	// The next datagram; nothing when none comes within wait_ms.
-	std::optional<std::string> next(int wait_ms) const
+	// Makes it a daemon that takes nothing more: senders of the test's own fill its queue of
+	// datagrams, or its backlog of connections, until a new one is refused at once.
+	void fill()
 	{
-		pollfd p{fd_, POLLIN, 0};
-		if (poll(&p, 1, wait_ms) != 1)
-			return std::nullopt;
-		char buf[2048];
-		const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-		if (n < 0)
-			return std::nullopt;
-		return std::string(buf, static_cast<size_t>(n));
+		for (int senders = 0; senders < 64; ++senders) {
+			const bool in = client(kind_, clients_);
+			if (kind_ == kind::stream) {
+				if (!in && errno == EAGAIN)
+					return;
+				if (!in)
+					break;
+				continue;
+			}
+			if (!in)
+				break;
+			if (send(clients_.back(), "x", 1, 0) != 1) {
+				if (errno == EAGAIN)
+					return;
+				break;
+			}
+			while (send(clients_.back(), "x", 1, 0) == 1)
+				continue;
+		}
+		ADD_FAILURE() << failed("/dev/log still takes new senders");
 	}
 
+	// Everything queued, read without waiting: the tool has ended, its sends are in.
+	received take() const { return kind_ == kind::datagram ? datagrams() : connections(); }
+
 private:
+	received datagrams() const
+	{
+		received r;
+		char buf[2048];
+		for (ssize_t n; (n = recv(fd_, buf, sizeof buf, 0)) >= 0;)
+			r.records.emplace_back(buf, static_cast<size_t>(n));
+		return r;
+	}
+
+	// The stream's records, each ended by a NUL byte; a piece left unended counts as one.
+	received connections() const
+	{
+		received r;
+		for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+			++r.connections;
+			std::string bytes;
+			char buf[2048];
+			for (ssize_t n; (n = recv(c, buf, sizeof buf, 0)) > 0;)
+				bytes.append(buf, static_cast<size_t>(n));
+			close(c);
+			for (size_t at = 0, end; at < bytes.size(); at = end + 1) {
+				end = bytes.find('\0', at);
+				if (end == std::string::npos) {
+					r.records.push_back(bytes.substr(at) + " (no NUL at its end)");
+					break;
+				}
+				r.records.push_back(bytes.substr(at, end - at));
+			}
+		}
+		return r;
+	}
+
+	kind kind_;
 	int fd_ = -1;
+	std::vector<int> clients_;
 };
 
 // A record as a row expects it; the tool adds " (uid UID)" to the text.
@@ -127,7 +183,7 @@ struct log_case {
 	std::vector<std::string> args;
 	int status;
 	std::vector<record> records;
-	std::vector<std::string> hidden; // in no datagram
+	std::vector<std::string> hidden; // in no record
 };
 
 void PrintTo(const log_case &c, std::ostream *os) { *os << c.what; }
@@ -140,27 +196,9 @@ std::string case_name(const testing::TestParamInfo<log_case> &i)
 	return s;
 }
 
-// Whether s has form's shape: 'a' a letter, '9' a digit, '_' a digit or a space.
-bool shaped(std::string_view s, std::string_view form)
-{
-	if (s.size() != form.size())
-		return false;
-	for (size_t i = 0; i < s.size(); ++i) {
-		const unsigned char c = s[i];
-		const bool ok = form[i] == 'a' ? std::isalpha(c) != 0
-				: form[i] == '9' ? std::isdigit(c) != 0
-				: form[i] == '_' ? std::isdigit(c) != 0 || c == ' '
-						 : c == form[i];
-		if (!ok)
-			return false;
-	}
-	return true;
-}
-
-// One datagram as syslog(3) sends it: "<PRI>Mmm dd hh:mm:ss trelbts-util[PID]: TEXT".
+// One record as syslog(3) sends it: "<PRI>Mmm dd hh:mm:ss trelbts-util[PID]: TEXT".
 struct datagram {
-	int priority = -1;
-	std::string stamp, pid, text;
+	std::string stamp, pid;
 	std::string without_pid; // the bytes, the pid taken out
 };
 
@@ -169,9 +207,6 @@ std::optional<datagram> parse(std::string_view s)
 	datagram d;
 	const size_t close = s.find('>');
 	if (s.empty() || s[0] != '<' || close == std::string_view::npos)
-		return std::nullopt;
-	const auto [end, ec] = std::from_chars(s.data() + 1, s.data() + close, d.priority);
-	if (ec != std::errc() || end != s.data() + close || d.priority < 0 || d.priority > 191)
 		return std::nullopt;
 	d.stamp = s.substr(close + 1, 16);
 	const std::string_view tag = "trelbts-util[";
@@ -185,23 +220,54 @@ std::optional<datagram> parse(std::string_view s)
 	for (char c : d.pid)
 		if (!std::isdigit(static_cast<unsigned char>(c)))
 			return std::nullopt;
-	d.text = s.substr(pid_end + 3);
 	d.without_pid = std::string(s.substr(0, pid_at)).append(s.substr(pid_end));
 	return d;
 }
 
-const char *severity_name(int s)
+// Whether stamp is the local time of a second from..to as syslog(3) writes it.
+bool stamped_within(const std::string &stamp, std::time_t from, std::time_t to)
 {
-	switch (s) {
-	case LOG_ERR:
-		return "LOG_ERR";
-	case LOG_WARNING:
-		return "LOG_WARNING";
-	case LOG_NOTICE:
-		return "LOG_NOTICE";
-	default:
-		return "another severity";
+	for (std::time_t t = from; t <= to; ++t) {
+		std::tm tm{};
+		char buf[32];
+		if (localtime_r(&t, &tm) && std::strftime(buf, sizeof buf, "%h %e %T ", &tm) &&
+		    stamp == buf)
+			return true;
 	}
+	return false;
+}
+
+// The records of a run, byte for byte as the row expects them, from one process of the
+// tool, stamped with a second of the run.
+void expect_records(const std::vector<std::string> &got, const log_case &c, std::time_t from,
+		    std::time_t to)
+{
+	const std::string uid = " (uid " + std::to_string(getuid()) + ")";
+	std::string pid;
+	for (size_t i = 0; i < c.records.size(); ++i) {
+		const record &want = c.records[i];
+		SCOPED_TRACE(want.text);
+		if (i >= got.size()) {
+			ADD_FAILURE() << "no record";
+			break;
+		}
+		const std::optional<datagram> d = parse(got[i]);
+		if (!d) {
+			ADD_FAILURE() << "not a record of syslog(3): " << got[i];
+			continue;
+		}
+		EXPECT_TRUE(stamped_within(d->stamp, from, to)) << got[i];
+		EXPECT_NE(d->pid, std::to_string(getpid()));
+		if (pid.empty())
+			pid = d->pid;
+		EXPECT_EQ(d->pid, pid);
+		EXPECT_EQ(got[i], "<" + std::to_string(LOG_USER | want.severity) + ">" + d->stamp +
+					  "trelbts-util[" + pid + "]: " + want.text + uid);
+		for (const auto &h : c.hidden)
+			EXPECT_EQ(d->without_pid.find(h), std::string::npos) << h << " in " << got[i];
+	}
+	for (size_t i = c.records.size(); i < got.size(); ++i)
+		ADD_FAILURE() << "record not expected: " << got[i];
 }
 
 // The test's own /dev, made once for the process; each test starts with no /dev/log.
@@ -216,8 +282,9 @@ protected:
 		scratch::Dir::SetUp();
 	}
 
-	// Lays out the row's files afresh and runs the tool on them.
-	run::result run_case(const log_case &c)
+	// Lays out the row's files afresh and runs the tool on them; one still running after
+	// timeout_ms (when given) is killed.
+	run::result run_case(const log_case &c, int timeout_ms = 0)
 	{
 		scratch::Dir::SetUp();
 		for (const auto &f : c.before)
@@ -233,51 +300,47 @@ protected:
 				if (a == "FILE")
 					a = file;
 		}
-		run::result r = run::tool(args);
+		run::result r = run::tool(args, run::out::pipe, run::launcher(), nullptr, run::none,
+					  timeout_ms);
 		if (!file.empty())
 			std::remove(file.c_str());
 		return r;
 	}
 };
 
+// The row's files as they are now.
+std::vector<std::optional<std::string>> files_of(const log_case &c)
+{
+	std::vector<std::optional<std::string>> v;
+	for (const auto &f : c.before)
+		v.push_back(scratch::get(f.name));
+	return v;
+}
+
+// What a run may take beyond the log's wait, as the lock deadlines allow: a machine five
+// times slower under parallel jobs. A run still going at hang_ms is killed.
+constexpr int margin_ms = 3000;
+constexpr int hang_ms = 30000;
+
 class Records : public Log, public testing::WithParamInterface<log_case> {};
 
+// At either kind of socket; a stream's records all come through one connection.
 TEST_P(Records, AreSentOncePerChange)
 {
 	const log_case &c = GetParam();
-	listener log;
-	const run::result r = run_case(c);
-	EXPECT_EQ(r.status, c.status) << r.err;
-
-	const std::string uid = " (uid " + std::to_string(getuid()) + ")";
-	std::string pid;
-	for (const record &want : c.records) {
-		SCOPED_TRACE(want.text);
-		// Queued before the tool exited: the wait only keeps a missing one from hanging.
-		const std::optional<std::string> got = log.next(200);
-		if (!got) {
-			ADD_FAILURE() << "no record";
-			break;
+	for (const kind k : kinds) {
+		SCOPED_TRACE(kind_name(k));
+		listener log(k);
+		const std::time_t from = std::time(nullptr);
+		const run::result r = run_case(c);
+		const std::time_t to = std::time(nullptr);
+		EXPECT_EQ(r.status, c.status) << r.err;
+		const received got = log.take();
+		if (k == kind::stream) {
+			EXPECT_EQ(got.connections, c.records.empty() ? 0 : 1);
 		}
-		const std::optional<datagram> d = parse(*got);
-		if (!d) {
-			ADD_FAILURE() << "not a datagram of syslog(3): " << *got;
-			continue;
-		}
-		EXPECT_EQ(d->priority & LOG_FACMASK, LOG_USER) << *got;
-		EXPECT_STREQ(severity_name(LOG_PRI(d->priority)), severity_name(want.severity)) << *got;
-		EXPECT_EQ(d->text, want.text + uid);
-		EXPECT_TRUE(shaped(d->stamp, "aaa _9 99:99:99 ")) << *got;
-		// The tool's own pid, the same for every record of the run.
-		EXPECT_NE(d->pid, std::to_string(getpid()));
-		if (pid.empty())
-			pid = d->pid;
-		EXPECT_EQ(d->pid, pid);
-		for (const auto &h : c.hidden)
-			EXPECT_EQ(d->without_pid.find(h), std::string::npos) << h << " in " << *got;
+		expect_records(got.records, c, from, to);
 	}
-	while (std::optional<std::string> extra = log.next(0))
-		ADD_FAILURE() << "record not expected: " << *extra;
 }
 
 // A parameter whose write itself fails, past the truncation (/dev/full fails before it, at
@@ -316,6 +379,9 @@ const log_case cases[] = {
 	 {{LOG_NOTICE, "serial-nr: -1 -> 5"}, {LOG_ERR, "boot-count: write failed, Error -22"}}, {}},
 	{"none for a failure before the write", {}, {{"serial-nr", "/dev/full"}}, nullptr,
 	 {"--void-warranty", "-w", "5", "serial-nr"}, 1, {}, {}},
+	{"none for a file run that changes nothing",
+	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}}, {}, board_file.c_str(),
+	 {"--file", "FILE"}, 0, {}, {}},
 	{"none for a dry run", {{"serial-nr", "-1"}}, {}, nullptr, {"-n", "-w", "5", "serial-nr"}, 0,
 	 {}, {}},
 	{"none for a refusal", {{"serial-nr", "42"}}, {}, nullptr, {"-w", "5", "serial-nr"}, 1, {},
@@ -329,34 +395,90 @@ const log_case cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Log, Records, testing::ValuesIn(cases), case_name);
 
-// Where no daemon listens, at no socket or at one nobody reads, a run that would send
-// records prints, returns and leaves the files as one that is heard.
+std::vector<log_case> with_records()
+{
+	std::vector<log_case> v;
+	for (const log_case &c : cases)
+		if (!c.records.empty())
+			v.push_back(c);
+	return v;
+}
+
+// Paths at /dev/log where no daemon listens.
+struct nobody {
+	const char *what;
+	std::optional<kind> bound;
+	bool closed;
+};
+const nobody nobodies[] = {
+	{"no socket", std::nullopt, false},
+	{"a datagram socket closed, its path left", kind::datagram, true},
+	{"a stream socket that does not listen", kind::stream, false},
+};
+
+// Where no daemon listens, a run that would send records prints, returns and leaves the
+// files as one that is heard.
 TEST_F(Log, NoListenerChangesNothing)
 {
-	for (const log_case &c : cases) {
-		if (c.records.empty())
-			continue;
+	for (const log_case &c : with_records()) {
 		SCOPED_TRACE(c.what);
 		auto heard = [&] {
-			listener log;
+			listener log(kind::datagram);
 			return run_case(c);
 		}();
-		std::vector<std::optional<std::string>> files;
-		for (const auto &f : c.before)
-			files.push_back(scratch::get(f.name));
-		for (const bool stale : {false, true}) {
-			SCOPED_TRACE(stale ? "a socket nobody reads" : "no socket");
-			if (stale)
-				close(bind_log()); // the path stays, refusing every sender
+		const std::vector<std::optional<std::string>> files = files_of(c);
+		for (const nobody &n : nobodies) {
+			SCOPED_TRACE(n.what);
+			int fd = n.bound ? bind_log(*n.bound) : -1;
+			if (n.closed) {
+				close(fd); // the path stays, refusing every sender
+				fd = -1;
+			}
 			const run::result r = run_case(c);
+			if (fd >= 0)
+				close(fd);
 			unlink(log_path);
 			EXPECT_EQ(r.out, heard.out);
 			EXPECT_EQ(r.err, heard.err);
 			EXPECT_EQ(r.status, heard.status);
-			for (size_t i = 0; i < files.size(); ++i)
-				EXPECT_EQ(scratch::get(c.before[i].name), files[i]) << c.before[i].name;
+			EXPECT_EQ(files_of(c), files);
 		}
 	}
 }
+
+// A daemon that listens but takes nothing, its queue of datagrams or its backlog of
+// connections full: the run waits for it at most log_wait_ms, then ends as one that is
+// heard, naming each change whose record was dropped (a failed write was named already).
+class Unheard : public Log, public testing::WithParamInterface<log_case> {};
+
+TEST_P(Unheard, ChangesAreNamedAfterTheWait)
+{
+	const log_case &c = GetParam();
+	auto heard = [&] {
+		listener log(kind::datagram);
+		return run_case(c);
+	}();
+	const std::vector<std::optional<std::string>> files = files_of(c);
+	std::string unrecorded;
+	for (const record &r : c.records)
+		if (r.severity != LOG_ERR)
+			unrecorded += r.text.substr(0, r.text.find(':')) +
+				      ": change not recorded in the system log\n";
+	for (const kind k : kinds) {
+		SCOPED_TRACE(kind_name(k));
+		listener log(k);
+		log.fill();
+		const auto begin = std::chrono::steady_clock::now();
+		const run::result r = run_case(c, hang_ms);
+		const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+			std::chrono::steady_clock::now() - begin);
+		EXPECT_EQ(r.out, heard.out);
+		EXPECT_EQ(r.err, heard.err + unrecorded);
+		EXPECT_EQ(r.status, heard.status);
+		EXPECT_EQ(files_of(c), files);
+		EXPECT_LT(took.count(), trelbts::log_wait_ms + margin_ms) << took.count() << " ms";
+	}
+}
+INSTANTIATE_TEST_SUITE_P(Log, Unheard, testing::ValuesIn(with_records()), case_name);
 
 } // namespace

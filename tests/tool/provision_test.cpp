@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The reader of a provisioning file, called directly over in-memory and generated streams.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,6 +70,18 @@ const std::string long_value(std::size_t line_len) // "serial-nr=000...7", line_
 	return "serial-nr=" + std::string(line_len - 11, '0') + "7";
 }
 
+// The problem lines that quote what was read, TEXT as shown.
+std::string unknown(const std::string &text) { return "unknown name `" + text + "'"; }
+std::string bad(const std::string &text) { return "bad value `" + text + "'"; }
+
+const std::string n40(prov::quote_max, 'n'), d40 = "1" + std::string(prov::quote_max - 1, '0');
+const std::string ff40 = [] { // 0xFF shown quote_max times
+	std::string s;
+	for (std::size_t i = 0; i < prov::quote_max; ++i)
+		s += "\\xFF";
+	return s;
+}();
+
 const read_case read_cases[] = {
 	{"empty input", "", {}, {}},
 	{"one line", "serial-nr=42\n", {{1, TRELBTS_PAR_SERIAL_NR, 42}}, {}},
@@ -92,12 +107,12 @@ const read_case read_cases[] = {
 	 "serial-nr=\nboot-count=12abc\nkey=5 \ngps-fix=0x10\nvswr-max=2147483648\n"
 	 "pwr-pa-max==5\ntemp-tx-max=-\n",
 	 {},
-	 {{1, "bad value"}, {2, "bad value"}, {3, "bad value"}, {4, "bad value"}, {5, "bad value"},
-	  {6, "bad value"}, {7, "bad value"}}},
+	 {{1, bad("")}, {2, bad("12abc")}, {3, "bad value"}, {4, bad("0x10")}, {5, bad("2147483648")},
+	  {6, bad("=5")}, {7, bad("-")}}},
 	{"names are exact",
 	 " serial-nr=1\nserial-nr =1\nSerial-nr=1\n=5\nserial=1\nserial-nr-=1\n", {},
-	 {{1, "unknown name"}, {2, "unknown name"}, {3, "unknown name"}, {4, "unknown name"},
-	  {5, "unknown name"}, {6, "unknown name"}}},
+	 {{1, unknown(" serial-nr")}, {2, unknown("serial-nr ")}, {3, unknown("Serial-nr")},
+	  {4, unknown("")}, {5, unknown("serial")}, {6, unknown("serial-nr-")}}},
 	{"malformed lines",
 	 std::string("serial-nr\nserial-nr=1\0\n\x01\x02\x7f=\nboot-count=\v5\nkey\r=1\n"
 		     "gps-fix=1\r\r\n  # indented comment\n",
@@ -108,9 +123,9 @@ const read_case read_cases[] = {
 	{"a name given twice", "serial-nr=1\nboot-count=2\nserial-nr=1\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}, {{3, "name given twice"}}},
 	{"a bad first mention still counts", "serial-nr=x\nserial-nr=2\n", {},
-	 {{1, "bad value"}, {2, "name given twice"}}},
+	 {{1, bad("x")}, {2, "name given twice"}}},
 	{"the first problem of a line wins", "serial-nr=1\nserial-nr=x\nfoo=x\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, "name given twice"}, {3, "unknown name"}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, "name given twice"}, {3, unknown("foo")}}},
 	{"a line of the longest length", long_value(prov::line_max) + "\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
 	{"the longest line with CR LF", long_value(prov::line_max) + "\r\n",
@@ -129,7 +144,40 @@ const read_case read_cases[] = {
 	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}, {{1, "line too long"}}},
 	{"entries and problems interleave", "x\nserial-nr=1\nfoo=1\nboot-count=2\n",
 	 {{2, TRELBTS_PAR_SERIAL_NR, 1}, {4, TRELBTS_PAR_BOOT_COUNT, 2}},
-	 {{1, "malformed line"}, {3, "unknown name"}}},
+	 {{1, "malformed line"}, {3, unknown("foo")}}},
+
+	// What a problem line quotes.
+	{"a byte-order mark before a name", "\xEF\xBB\xBFserial-nr=1\n", {},
+	 {{1, unknown("\\xEF\\xBB\\xBFserial-nr")}}},
+	{"a trailing space or tab after a value, the CR LF not part of it",
+	 "serial-nr=5 \nboot-count=6\t\nhours-running=7 \r\n", {},
+	 {{1, bad("5 ")}, {2, bad("6\\x09")}, {3, bad("7 ")}}},
+	{"a tab in a name", "serial-nr\t=1\n\tboot-count=2\n", {},
+	 {{1, unknown("serial-nr\\x09")}, {2, unknown("\\x09boot-count")}}},
+	{"the printable bytes are 0x20 to 0x7e", "serial-nr= !~\n ~=1\n", {},
+	 {{1, bad(" !~")}, {2, unknown(" ~")}}},
+	{"a backslash is shown by its code", "serial-nr=\\5\na\\x41=1\n", {},
+	 {{1, bad("\\x5C5")}, {2, unknown("a\\x5Cx41")}}},
+	{"bytes from 0x80 up", "serial\xE2\x80\x90nr=1\nboot-count=5\x80\xFE\xFF\n", {},
+	 {{1, unknown("serial\\xE2\\x80\\x90nr")}, {2, bad("5\\x80\\xFE\\xFF")}}},
+	{"other control bytes make the line malformed, not quoted", "serial-nr=5\x1b\nfoo\x7f=1\n", {},
+	 {{1, "malformed line"}, {2, "malformed line"}}},
+	{"a name or a value of 40 bytes is shown whole",
+	 n40 + "=1\nserial-nr=" + d40 + "\n", {}, {{1, unknown(n40)}, {2, bad(d40)}}},
+	{"a name or a value of 41 bytes is cut",
+	 n40 + "n=1\nserial-nr=" + d40 + "0\n", {},
+	 {{1, unknown(n40 + "...")}, {2, bad(d40 + "...")}}},
+	{"the cut counts bytes read, not bytes shown",
+	 std::string(prov::quote_max - 1, 'n') + "\\\\=1\n" + std::string(prov::quote_max, '\xFF') +
+		 "=1\n" + std::string(prov::quote_max + 1, '\xFF') + "=1\n",
+	 {},
+	 {{1, unknown(std::string(prov::quote_max - 1, 'n') + "\\x5C...")},
+	  {2, unknown(ff40)},
+	  {3, unknown(ff40 + "...")}}},
+	{"the longest line quotes its first bytes", long_value(prov::line_max - 1) + "x\n", {},
+	 {{1, bad(std::string(prov::quote_max, '0') + "...")}}},
+	{"the key's value is never shown, its mistyped name is", "key=424242 \nkye=424242 \n", {},
+	 {{1, "bad value"}, {2, unknown("kye")}}},
 };
 
 class Reads : public testing::TestWithParam<read_case> {};
@@ -155,15 +203,18 @@ void PrintTo(const read_case &c, std::ostream *os) { *os << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(Text, Reads, testing::ValuesIn(read_cases), case_name);
 
-// The tool's dump format, for every catalogue name, loads back whole.
+// The tool's dump format, for every catalogue name, loads back whole; the values spread
+// from INT32_MIN to near INT32_MAX, however many parameters there are.
 TEST(Provision, EveryNameInDumpFormat)
 {
 	std::string text;
 	std::vector<entry> want;
-	int32_t v = INT32_MIN;
-	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p, v += 268435455) {
-		text += std::string(p->name) + "=" + std::to_string(v) + "\n";
-		want.emplace_back(want.size() + 1, p->value, v);
+	const int64_t step = (int64_t{INT32_MAX} - INT32_MIN) / std::max(TRELBTS_PAR_COUNT - 1, 1);
+	for (unsigned int i = 0; i < TRELBTS_PAR_COUNT; ++i) {
+		const trelbts_value_name &p = trelbts_par_names[i];
+		const auto v = static_cast<int32_t>(INT32_MIN + i * step);
+		text += std::string(p.name) + "=" + std::to_string(v) + "\n";
+		want.emplace_back(i + 1, p.value, v);
 	}
 	const outcome o = read_text(text);
 	EXPECT_EQ(o.rc, 0);
@@ -172,7 +223,8 @@ TEST(Provision, EveryNameInDumpFormat)
 }
 
 // A generated stream, so that the test itself holds none of it: one line of 16 MiB, then
-// short malformed lines (the first of them ends the long one), then one good line.
+// short lines of an unknown name, quoted (the first of them ends the long one), then one
+// good line.
 struct generated {
 	std::size_t sent = 0;
 	static constexpr std::size_t huge = 16u << 20, lines = 1000000, tail = 11;
@@ -188,11 +240,11 @@ struct generated {
 				continue;
 			}
 			i -= huge;
-			if (i < 2 * lines) {
-				buf[n] = i % 2 ? '\n' : '\x01';
+			if (i < 3 * lines) {
+				buf[n] = "\xFF=\n"[i % 3];
 				continue;
 			}
-			i -= 2 * lines;
+			i -= 3 * lines;
 			if (i >= tail)
 				break;
 			buf[n] = "serial-nr=3"[i];
@@ -214,8 +266,8 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 	std::FILE *f = fopencookie(&g, "r", {generated::read, nullptr, nullptr, nullptr});
 	ASSERT_NE(f, nullptr);
 	struct tally {
-		unsigned long long count = 0, last = 0;
-		std::string first;
+		unsigned long long count = 0, line = 0;
+		std::string first, last;
 	} t;
 	const long before = peak_rss_kib();
 	prov::entries e;
@@ -223,17 +275,20 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 		auto *s = static_cast<tally *>(ctx);
 		if (s->count++ == 0)
 			s->first = message;
-		s->last = line;
+		else
+			s->last = message;
+		s->line = line;
 	}, &t);
 	std::fclose(f);
 	EXPECT_EQ(rc, static_cast<int>(generated::lines));
 	EXPECT_EQ(t.count, generated::lines);
 	EXPECT_EQ(t.first, "line too long");
-	EXPECT_EQ(t.last, generated::lines);
+	EXPECT_EQ(t.last, unknown("\\xFF"));
+	EXPECT_EQ(t.line, generated::lines);
 	ASSERT_EQ(e.count, 1u);
 	EXPECT_EQ(e.at[0].line, generated::lines + 1);
 	EXPECT_EQ(e.at[0].value, 3);
-	// The input is 18 MB; a reader that kept a line or the problems would grow by that much.
+	// The input is 20 MB; a reader that kept a line or the problems would grow by that much.
 	EXPECT_LT(peak_rss_kib() - before, 4096);
 }
 
@@ -271,7 +326,7 @@ TEST(Provision, AReadErrorIsNotAnEnd)
 	const outcome o = read_stream(f);
 	std::fclose(f);
 	EXPECT_EQ(o.rc, -EIO);
-	EXPECT_EQ(o.problems, (std::vector<problem>{{2, "unknown name"}}));
+	EXPECT_EQ(o.problems, (std::vector<problem>{{2, unknown("foo")}}));
 }
 
 } // namespace

@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: MIT
+// An object of its own, as get_value_string is (see there).
 #include "trelbts_names.h"
 
 #include <cerrno>
 #include <cstring>
-
-const char *get_value_string(const trelbts_value_name *table, uint32_t val)
-{
-	for (; table->name; ++table)
-		if (table->value == val)
-			return table->name;
-	return nullptr;
-}
 
 int get_string_value(const trelbts_value_name *table, const char *str)
 {

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The store's plain entry points: each reads or writes one parameter's file.
+#include "trelbts_par.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <fcntl.h>
+
+#include "par_file.h"
+#include "par_path.h"
+#include "par_run.h"
+
+using namespace trelbts;
+
+namespace {
+
+// Opens a parameter for a plain set under its exclusive lock, creating a missing file.
+int open_par_set(unsigned int par, unique_fd &fd)
+{
+	path_buf p;
+	build_path(par, p);
+	deadline d;
+	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
+}
+
+} // namespace
+
+int trelbts_par_get_int(unsigned int par, int32_t *val)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	path_buf p;
+	build_path(par, p);
+	unique_fd fd;
+	if (int rc = open_shared(p.text, fd); rc < 0)
+		return rc;
+	return read_value(fd.get(), *val);
+}
+
+int trelbts_par_set_int(unsigned int par, int32_t val)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	unique_fd fd;
+	if (int rc = open_par_set(par, fd); rc < 0)
+		return rc;
+	const number_text text = format_number(val);
+	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
+		return rc;
+	return close_written(std::move(fd));
+}
+
+int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test, void *arg)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	if (!test)
+		return -EINVAL;
+	run_slot s;
+	s.par = par;
+	lock_run(&s, 1, run_kind::update);
+	if (s.rc < 0)
+		return s.rc;
+	const int verdict = test(s.u.empty ? nullptr : &s.u.value, arg);
+	if (verdict <= 0)
+		return verdict < 0 ? verdict : 1;
+	if (int rc = write_slot(s, val); rc < 0)
+		return rc;
+	return close_slot(s);
+}
+
+int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	run_slot s;
+	s.par = par;
+	lock_run(&s, 1, run_kind::update);
+	if (s.rc < 0)
+		return s.rc;
+	if (s.u.write_rc < 0)
+		return s.u.write_rc;
+	if (s.u.empty)
+		return -EIO; // a counter that lost its value is not restarted silently
+	const int64_t sum = int64_t{s.u.value} + delta;
+	if (sum < INT32_MIN || sum > INT32_MAX)
+		return -ERANGE;
+	if (int rc = write_slot(s, static_cast<int32_t>(sum)); rc < 0)
+		return rc;
+	if (int rc = close_slot(s); rc < 0)
+		return rc;
+	if (val)
+		*val = static_cast<int32_t>(sum);
+	return 0;
+}
+
+int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	if (len > INT_MAX)
+		return -EINVAL;
+	path_buf p;
+	build_path(par, p);
+	unique_fd fd;
+	if (int rc = open_shared(p.text, fd); rc < 0)
+		return rc;
+	// A read call wants a buffer even for no bytes; callers may pass NULL with 0.
+	return len ? static_cast<int>(read_snapshot(fd.get(), buf, len)) : 0;
+}
+
+int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
+{
+	if (par >= TRELBTS_PAR_COUNT)
+		return -ENODEV;
+	if (len > INT_MAX)
+		return -EINVAL;
+	unique_fd fd;
+	if (int rc = open_par_set(par, fd); rc < 0)
+		return rc;
+	if (int rc = truncate_file(fd.get()); rc < 0)
+		return rc;
+	size_t n = 0;
+	if (int rc = len ? write_all(fd.get(), buf, len, n) : 0; rc < 0)
+		return rc;
+	if (int rc = close_written(std::move(fd)); rc < 0)
+		return rc;
+	return static_cast<int>(n);
+}

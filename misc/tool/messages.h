@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Every fixed text the tool prints, as printf formats: the tool and its tests take them from
+// here. A text that users and scripts read changes only with its manual page.
+#pragma once
+
+namespace trelbts::msg {
+
+// Help and version, on stdout.
+inline constexpr char usage[] = "trelbts-util [--void-warranty -r | -w value] param_name\n"
+				"Possible param names:\n";
+inline constexpr char help_name[] = " %s\n";
+inline constexpr char version[] = "trelbts-util %s\nparameter directory: %s\n";
+
+// Printed at every --void-warranty, whatever the action: on stdout, but on stderr with -J
+// (but for -h) and --prometheus, whose stdout holds data alone.
+inline constexpr char void_warranty[] = "Will void warranty on write.\n";
+
+// Usage errors and problems of a provisioning file, on stderr: status 2.
+inline constexpr char no_name[] = "You must specify the parameter name\n";
+inline constexpr char not_a_parameter[] = "`%s' is not a valid parameter\n";
+inline constexpr char not_a_value[] = "`%s' is not a valid value\n";
+inline constexpr char takes_no_name[] = "%s takes no parameter name\n";
+inline constexpr char file_problem[] = "%s:%llu: %s\n"; // FILE:LINE: what provision.h says
+inline constexpr char file_error[] = "%s: %s\n";	    // FILE: strerror
+inline constexpr char nothing_to_check[] = "%s: no parameter to check\n";
+
+// Failures and refusals, on stderr: status 1. A single -w speaks as the Part's tool did; a
+// run of several names each parameter on its line.
+inline constexpr char error[] = "Error %d\n";
+inline constexpr char error_named[] = "%s: Error %d\n";
+inline constexpr char already_set[] = "Parameter is already set!\r\n";
+inline constexpr char already_set_named[] = "%s: Parameter is already set!\n";
+inline constexpr char same_file[] = "%s: same file as %s\n";
+inline constexpr char stdout_failed[] = "Failed to write standard output: %s\n";
+
+// What a read finds, on stdout.
+inline constexpr char value[] = "%d\n";
+inline constexpr char name_value[] = "%s=%d\n";
+
+// What a write or a check does or finds, on stdout (none with -q). The board-wide actions
+// show the key without its values.
+inline constexpr char written[] = "Success setting %s=%d\n";
+inline constexpr char would_write[] = "Would set %s=%d\n";
+inline constexpr char unchanged[] = "Unchanged %s=%d\n";
+inline constexpr char differs[] = "%s: want %d, have %d\n";
+inline constexpr char written_secret[] = "Success setting %s\n";
+inline constexpr char would_write_secret[] = "Would set %s\n";
+inline constexpr char unchanged_secret[] = "Unchanged %s\n";
+inline constexpr char differs_secret[] = "%s: differs\n";
+
+// The metrics of --prometheus, on stdout: a metric's HELP and TYPE lines before its first
+// sample, then one sample a parameter. The JSON objects of -J are built by json_out.h.
+inline constexpr char value_metric[] = "# HELP trelbts_parameter Value of a parameter of the board.\n"
+				       "# TYPE trelbts_parameter gauge\n";
+inline constexpr char value_sample[] = "trelbts_parameter{name=\"%s\"} %d\n";
+inline constexpr char error_metric[] =
+	"# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that "
+	"could not be read.\n"
+	"# TYPE trelbts_parameter_read_error gauge\n";
+inline constexpr char error_sample[] = "trelbts_parameter_read_error{name=\"%s\"} %d\n";
+
+} // namespace trelbts::msg

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The actions that only read: a parameter by name, the dump (of all or of the named) and
+// the check.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "actions.h"
+#include "messages.h"
+#include "say.h"
+#include "stream.h"
+
+namespace trelbts {
+
+int read_one(unsigned int par, printer &out)
+{
+	out.begin(run_of::read, false);
+	std::int32_t val;
+	const int rc = trelbts_par_get_int(par, &val);
+	if (rc < 0) {
+		say_error(voice::single, par, rc);
+		out.unreadable(par, rc);
+	} else {
+		out.value(par, val);
+	}
+	out.end();
+	return rc < 0 ? status_failed : status_ok;
+}
+
+void release_locks(run_slot *slots, std::size_t n)
+{
+	for (std::size_t i = 0; i < n; ++i)
+		slots[i].u.fd.reset();
+}
+
+namespace {
+
+// What a read run found, in the slots' order: status_failed when any could not be read.
+int print_read(const run_slot *slots, std::size_t n, printer &out)
+{
+	int st = status_ok;
+	for (std::size_t i = 0; i < n; ++i) {
+		if (slots[i].rc < 0) {
+			say_error(voice::named, slots[i].par, slots[i].rc);
+			out.unreadable(slots[i].par, slots[i].rc);
+			st = status_failed;
+		} else {
+			out.value(slots[i].par, slots[i].u.value);
+		}
+	}
+	return st;
+}
+
+// Reads the slots as one moment of the board and hands what was found to the printer.
+int read_together(run_slot *slots, std::size_t n, printer &out)
+{
+	out.begin(run_of::dump, false);
+	lock_run(slots, n, run_kind::read);
+	release_locks(slots, n);
+	const int st = print_read(slots, n, out);
+	out.end();
+	return st;
+}
+
+} // namespace
+
+int dump_all(printer &out)
+{
+	run_slot slots[TRELBTS_PAR_COUNT];
+	std::size_t n = 0;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (trelbts_par_is_int(p->value))
+			slots[n++].par = p->value;
+	return read_together(slots, n, out);
+}
+
+int read_named(const options &o, bool without_key, printer &out)
+{
+	run_slot slots[TRELBTS_PAR_COUNT];
+	std::size_t n = 0;
+	bool named[TRELBTS_PAR_COUNT] = {};
+	for (int i = 0; i < o.name_count; ++i) {
+		const int par = get_string_value(trelbts_par_names, o.names[i]);
+		if (par < 0)
+			usage_error(msg::not_a_parameter, o.names[i]);
+		if (named[par] || (without_key && par == TRELBTS_PAR_KEY))
+			continue;
+		named[par] = true;
+		slots[n++].par = static_cast<unsigned int>(par);
+	}
+	return read_together(slots, n, out);
+}
+
+int read_file(const char *file, provision::entries &batch)
+{
+	file_ptr owned;
+	std::FILE *f = stdin;
+	if (std::strcmp(file, "-") != 0) {
+		owned.reset(std::fopen(file, "r"));
+		if (!owned) {
+			std::fprintf(stderr, msg::file_error, file, std::strerror(errno));
+			return status_usage;
+		}
+		f = owned.get();
+	}
+	const int rc = provision::read(f, batch, say_problem, const_cast<char *>(file));
+	if (rc < 0) {
+		std::fprintf(stderr, msg::file_error, file, std::strerror(-rc));
+		return status_usage;
+	}
+	return rc > 0 ? status_usage : status_ok;
+}
+
+int check_board(const options &o, printer &out)
+{
+	provision::entries batch;
+	if (int st = read_file(o.file_arg, batch); st != status_ok)
+		return st;
+	// A file cut short may hold nothing: no check can pass for it.
+	if (batch.count == 0) {
+		std::fprintf(stderr, msg::nothing_to_check, o.file_arg);
+		return status_usage;
+	}
+	out.begin(run_of::check, false);
+	run_slot slots[TRELBTS_PAR_COUNT];
+	for (std::size_t i = 0; i < batch.count; ++i)
+		slots[i].par = batch.at[i].par;
+	lock_run(slots, batch.count, run_kind::read);
+	release_locks(slots, batch.count);
+	int st = status_ok;
+	for (std::size_t i = 0; i < batch.count; ++i) {
+		const run_slot &s = slots[i];
+		if (s.rc < 0) {
+			say_error(voice::named, s.par, s.rc);
+			out.unreadable(s.par, s.rc);
+			st = status_failed;
+		} else if (s.u.value != batch.at[i].value) {
+			out.differs(s.par, batch.at[i].value, s.u.value);
+			st = status_failed;
+		}
+	}
+	out.end();
+	return st;
+}
+
+} // namespace trelbts

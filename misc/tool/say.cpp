@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "say.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "messages.h"
+
+namespace trelbts {
+
+namespace {
+int stdout_errno; // why stdout first failed
+}
+
+void flush_stdout()
+{
+	if (std::fflush(stdout) != 0 && stdout_errno == 0)
+		stdout_errno = errno;
+}
+
+void finish(int st)
+{
+	flush_stdout();
+	if (st == status_ok && std::ferror(stdout)) {
+		std::fprintf(stderr, msg::stdout_failed, std::strerror(stdout_errno ? stdout_errno : EIO));
+		st = status_failed;
+	}
+	std::exit(st);
+}
+
+void usage_error(const char *format, const char *what)
+{
+	std::fprintf(stderr, format, what);
+	finish(status_usage);
+}
+
+void print_help()
+{
+	std::fputs(msg::usage, stdout);
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (trelbts_par_is_int(p->value))
+			std::printf(msg::help_name, p->name);
+	finish(status_usage);
+}
+
+void say_void_warranty(bool to_stderr)
+{
+	std::fputs(msg::void_warranty, to_stderr ? stderr : stdout);
+	// Ahead of any error on stderr, in the order the two were printed.
+	flush_stdout();
+}
+
+void say_error(voice v, unsigned int par, int rc)
+{
+	if (v == voice::single)
+		std::fprintf(stderr, msg::error, rc);
+	else
+		std::fprintf(stderr, msg::error_named, name_of(par), rc);
+}
+
+void say_refused(voice v, unsigned int par)
+{
+	if (v == voice::single)
+		std::fputs(msg::already_set, stderr);
+	else
+		std::fprintf(stderr, msg::already_set_named, name_of(par));
+}
+
+void say_problem(void *file, unsigned long long line, const char *message)
+{
+	std::fprintf(stderr, msg::file_problem, static_cast<const char *>(file), line, message);
+}
+
+} // namespace trelbts

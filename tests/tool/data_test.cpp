@@ -1,0 +1,471 @@
+// SPDX-License-Identifier: MIT
+// The board as data: -J (one JSON object on stdout; stderr and the status as without it)
+// and --prometheus (the metrics of --all).
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tool_cases.h"
+
+namespace tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A listed parameter that cannot be read: its file's bytes (or none) and the code it gives.
+struct bad {
+	const char *name;
+	std::optional<std::string> bytes;
+	int code;
+};
+
+const std::vector<bad> broken = {{"vswr-max", "abc", -5}, {"serial-nr", missing, -2},
+				 {"boot-count", "", -5}};
+
+std::vector<bad> none_readable()
+{
+	std::vector<bad> all;
+	for (const auto &l : listed)
+		all.push_back({l.first, missing, -2});
+	return all;
+}
+
+const bad *find(const std::vector<bad> &bads, const char *name)
+{
+	for (const auto &b : bads)
+		if (std::strcmp(b.name, name) == 0)
+			return &b;
+	return nullptr;
+}
+
+std::vector<file> board_of(const std::vector<bad> &bads)
+{
+	std::vector<file> files;
+	for (const auto &b : bads)
+		files.push_back({b.name, b.bytes});
+	return board(files);
+}
+
+// The error lines of a dump of board_of(bads), in the dump's order.
+std::string errors_of(const std::vector<bad> &bads)
+{
+	std::string s;
+	for (const auto &l : listed)
+		if (const bad *b = find(bads, l.first))
+			s += error_of(b->name, b->code);
+	return s;
+}
+
+// The object of a dump of board_of(bads).
+std::string dump_json(const std::vector<bad> &bads)
+{
+	std::string values, codes;
+	for (const auto &[name, value] : listed) {
+		std::string &to = find(bads, name) ? codes : values;
+		to += (to.empty() ? "\"" : ",\"") + std::string(name) + "\":" +
+		      (find(bads, name) ? std::to_string(find(bads, name)->code) : value);
+	}
+	return "{\"parameters\":{" + values + "},\"unreadable\":{" + codes + "}}\n";
+}
+
+std::string value_sample(const char *name, int v) { return text(msg::value_sample, name, v); }
+std::string error_sample(const char *name, int code) { return text(msg::error_sample, name, code); }
+
+// The metrics of a dump of board_of(bads).
+std::string dump_metrics(const std::vector<bad> &bads = {})
+{
+	std::string values, codes;
+	for (const auto &[name, value] : listed) {
+		if (const bad *b = find(bads, name))
+			codes += error_sample(name, b->code);
+		else
+			values += value_sample(name, std::stoi(value));
+	}
+	return (values.empty() ? "" : msg::value_metric + values) +
+	       (codes.empty() ? "" : msg::error_metric + codes);
+}
+
+const std::string full_dump =
+	R"({"parameters":{"temp-supply-max":85,"temp-soc-max":90,"temp-fpga-max":95,)"
+	R"("temp-rmsdet-max":-40,"temp-ocxo-max":0,"temp-tx-max":65535,"temp-pa-max":-1,)"
+	R"("volt-supply-max":2147483647,"pwr-supply-max":-2147483648,"pwr-pa-max":254,)"
+	R"("vswr-max":7,"serial-nr":1234567,"hours-running":1000,"boot-count":3},"unreadable":{}})"
+	"\n";
+
+// -J with a read, --all and --all NAME...: the values and the codes of what was not read.
+const tool_case read_cases[] = {
+	{"a read", {{"serial-nr", "42"}}, {"-J", "serial-nr"},
+	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
+	{"long option after the name", {{"serial-nr", "42"}}, {"serial-nr", "--json"},
+	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {}},
+	{"--j is -J", {{"serial-nr", "42"}}, {"--j", "serial-nr"},
+	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {}},
+	{"a failed read", {}, {"-J", "serial-nr"}, R"({"parameters":{},"unreadable":{"serial-nr":-2}})" "\n",
+	 error(-2), 1, {{"serial-nr", missing}}},
+	{"a file that holds no number", {{"boot-count", ""}}, {"-J", "boot-count"},
+	 R"({"parameters":{},"unreadable":{"boot-count":-5}})" "\n", error(-5), 1, {}},
+	{"the ends of an int", {{"hours-running", "-2147483648"}}, {"-J", "hours-running"},
+	 R"({"parameters":{"hours-running":-2147483648},"unreadable":{}})" "\n", "", 0, {}},
+	{"the key by name", {{"key", "17"}}, {"-J", "key"},
+	 R"({"parameters":{"key":17},"unreadable":{}})" "\n", "", 0, {}},
+	{"only the first name is read", board(), {"-J", "serial-nr", "boot-count"},
+	 R"({"parameters":{"serial-nr":1234567},"unreadable":{}})" "\n", "", 0, {}},
+	{"-q and -n leave the object", board(), {"-q", "-n", "-J", "boot-count"},
+	 R"({"parameters":{"boot-count":3},"unreadable":{}})" "\n", "", 0, {}},
+	{"the dump", board(), {"-J", "-a"}, full_dump, "", 0, board()},
+	{"the dump, long options", board(), {"--all", "--json"}, full_dump, "", 0, {}},
+	{"a dump of some", board_of(broken), {"-J", "--all"}, dump_json(broken), errors_of(broken), 1, {}},
+	{"a dump of none", {}, {"-aJ"}, dump_json(none_readable()), errors_of(none_readable()), 1, {}},
+	{"names in the order given", board(), {"-J", "-a", "key", "boot-count", "gps-fix"},
+	 R"({"parameters":{"key":5,"boot-count":3,"gps-fix":5},"unreadable":{}})" "\n", "", 0, {}},
+	{"a name given twice, once", board(), {"-J", "-a", "boot-count", "serial-nr", "boot-count"},
+	 R"({"parameters":{"boot-count":3,"serial-nr":1234567},"unreadable":{}})" "\n", "", 0, {}},
+	{"names that cannot be read, in the order given", board_of(broken),
+	 {"-J", "-a", "boot-count", "temp-pa-max", "vswr-max"},
+	 R"({"parameters":{"temp-pa-max":-1},"unreadable":{"boot-count":-5,"vswr-max":-5}})" "\n",
+	 error_of("boot-count", -5) + error_of("vswr-max", -5), 1, {}},
+	{"a name that is no parameter prints no object", board(), {"-J", "-a", "serial-nr", "foo"}, "",
+	 not_a_parameter("foo"), 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(JsonRead, Tool, testing::ValuesIn(read_cases), case_name);
+
+// -J with --check: differences and unreadable parameters in the file's order.
+const std::vector<file> checked = {{"serial-nr", "abc"}, {"boot-count", ""}, {"temp-pa-max", "1"},
+				   {"vswr-max", "7"}, {"key", "7"}, {"gps-fix", "-300"}};
+const tool_case check_cases[] = {
+	{"a board that matches", files_and_batch(checked, "vswr-max=7\ngps-fix=-300\nkey=7\n"),
+	 {"-J", "-c", batch}, R"({"match":true,"differences":{},"unreadable":{}})" "\n", "", 0, {}},
+	{"differences in the file's order", files_and_batch(checked, "vswr-max=8\ngps-fix=-300\ntemp-pa-max=2\n"),
+	 {"--check", batch, "-J"},
+	 R"({"match":false,"differences":{"vswr-max":{"want":8,"have":7},"temp-pa-max":{"want":2,"have":1}},"unreadable":{}})"
+	 "\n",
+	 "", 1, {}},
+	{"unreadable parameters in the file's order, each in its place",
+	 files_and_batch(checked, "temp-pa-max=2\nserial-nr=1\nhours-running=1\nboot-count=0\n"),
+	 {"-J", "-c", batch},
+	 R"({"match":false,"differences":{"temp-pa-max":{"want":2,"have":1}},"unreadable":{"serial-nr":-5,"hours-running":-2,"boot-count":-5}})"
+	 "\n",
+	 error_of("serial-nr", -5) + error_of("hours-running", -2) + error_of("boot-count", -5), 1, {}},
+	{"no match where a parameter cannot be read", files_and_batch(checked, "vswr-max=7\nserial-nr=1\n"),
+	 {"-J", "-c", batch}, R"({"match":false,"differences":{},"unreadable":{"serial-nr":-5}})" "\n",
+	 error_of("serial-nr", -5), 1, {}},
+	{"the key's values are not printed", files_and_batch(checked, "key=424242\nvswr-max=6\n"),
+	 {"-J", "-c", batch},
+	 R"({"match":false,"differences":{"key":{},"vswr-max":{"want":6,"have":7}},"unreadable":{}})" "\n", "",
+	 1, {{"key", "7"}}},
+	{"an unreadable key", files_and_batch({{"key", "\x01secret"}}, "key=1\n"), {"-J", "-c", batch},
+	 R"({"match":false,"differences":{},"unreadable":{"key":-5}})" "\n", error_of("key", -5), 1, {}},
+	{"-q leaves the object", files_and_batch(checked, "vswr-max=8\n"), {"-q", "-J", "-c", batch},
+	 R"({"match":false,"differences":{"vswr-max":{"want":8,"have":7}},"unreadable":{}})" "\n", "", 1,
+	 {}},
+	{"a problem of the text prints no object", files_and_batch(checked, "vswr-max=7\nfoo=2\n"),
+	 {"-J", "-c", batch}, "", at + "2: unknown name `foo'\n", 2, {}},
+	{"nothing to check prints no object", files_and_batch(checked, "# nothing\n"), {"-J", "-c", batch},
+	 "", nothing_to_check(batch), 2, {}},
+	{"a missing file prints no object", checked, {"-J", "-c", batch}, "", file_error(batch, ENOENT), 2,
+	 {}},
+};
+INSTANTIATE_TEST_SUITE_P(JsonCheck, Tool, testing::ValuesIn(check_cases), case_name);
+
+// -J with -w and --file: what was written and what was left as it was, in the run's order.
+const std::string three = "temp-pa-max=85\nserial-nr=42\nboot-count=7\n";
+const tool_case write_cases[] = {
+	{"a write", {{"serial-nr", "-1"}}, {"-J", "-w", "42", "serial-nr"},
+	 R"({"written":["serial-nr"],"unchanged":[]})" "\n", "", 0, {{"serial-nr", "42"}}},
+	{"a write of the key", {{"key", "-1"}}, {"-w", "424242", "key", "-J"},
+	 R"({"written":["key"],"unchanged":[]})" "\n", "", 0, {{"key", "424242"}}},
+	{"a refused write", {{"serial-nr", "0"}}, {"-J", "-w", "42", "serial-nr"},
+	 R"({"written":[],"unchanged":[]})" "\n", set, 1, {{"serial-nr", "0"}}},
+	{"a write of a missing file", {}, {"-J", "-w", "42", "serial-nr"},
+	 R"({"written":[],"unchanged":[]})" "\n", error(-2), 1, {{"serial-nr", missing}}},
+	{"a bad value prints no object", {{"serial-nr", "-1"}}, {"-J", "-w", "4x", "serial-nr"}, "",
+	 not_a_value("4x"), 2, {{"serial-nr", "-1"}}},
+	{"a dry run", {{"serial-nr", "-1"}}, {"-J", "-n", "-w", "42", "serial-nr"},
+	 R"({"would_write":["serial-nr"],"unchanged":[]})" "\n", "", 0, {{"serial-nr", "-1"}}},
+	{"a refused dry run", {{"serial-nr", "0"}}, {"-J", "-n", "-w", "42", "serial-nr"},
+	 R"({"would_write":[],"unchanged":[]})" "\n", set, 1, {{"serial-nr", "0"}}},
+	{"-q leaves the object", {{"serial-nr", "-1"}}, {"-qJ", "-w", "42", "serial-nr"},
+	 R"({"written":["serial-nr"],"unchanged":[]})" "\n", "", 0, {{"serial-nr", "42"}}},
+	{"the override's notice goes to stderr", {{"serial-nr", "0"}},
+	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, R"({"written":["serial-nr"],"unchanged":[]})" "\n",
+	 warns, 0, {{"serial-nr", "7"}}},
+	{"the notice goes to stderr for a -J after it, at every mention", {{"serial-nr", "0"}},
+	 {"--void-warranty", "-w", "7", "--void", "serial-nr", "--json"},
+	 R"({"written":["serial-nr"],"unchanged":[]})" "\n", warns + warns, 0, {{"serial-nr", "7"}}},
+	{"the notice comes before the errors", {}, {"--void-warranty", "-J", "-w", "7", "serial-nr"},
+	 R"({"written":[],"unchanged":[]})" "\n", warns + error(-2), 1, {}},
+	{"a run", files_and_batch(partly_done, three), {"-J", "-f", batch},
+	 R"({"written":["temp-pa-max"],"unchanged":["serial-nr","boot-count"]})" "\n", "", 0,
+	 {{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "7"}}},
+	{"a dry run of a file", files_and_batch(partly_done, three), {"-J", "-n", "-f", batch},
+	 R"({"would_write":["temp-pa-max"],"unchanged":["serial-nr","boot-count"]})" "\n", "", 0,
+	 partly_done},
+	{"a refused run lists nothing",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=9\n"), {"-J", "-f", batch},
+	 R"({"written":[],"unchanged":[]})" "\n", refused_of("boot-count"), 1, partly_done},
+	{"a refused dry run lists nothing", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"-J", "-n", "-f", batch}, R"({"would_write":[],"unchanged":[]})" "\n", refused_of("boot-count"), 1,
+	 partly_done},
+	{"a run that cannot read a parameter lists nothing",
+	 files_and_batch(partly_done, "temp-pa-max=85\nvswr-max=1\n"), {"-J", "-f", batch},
+	 R"({"written":[],"unchanged":[]})" "\n", error_of("vswr-max", -2), 1, partly_done},
+	{"the key in a run", files_and_batch({{"key", "-1"}, {"serial-nr", "42"}}, "serial-nr=42\nkey=424242\n"),
+	 {"-J", "-f", batch}, R"({"written":["key"],"unchanged":["serial-nr"]})" "\n", "", 0,
+	 {{"key", "424242"}}},
+	{"an empty file", files_and_batch(partly_done, ""), {"-J", "-f", batch},
+	 R"({"written":[],"unchanged":[]})" "\n", "", 0, partly_done},
+	{"an override run", files_and_batch({{"serial-nr", "3"}}, "serial-nr=5\n"),
+	 {"--void-warranty", "-J", "-f", batch}, R"({"written":["serial-nr"],"unchanged":[]})" "\n", warns,
+	 0, {{"serial-nr", "5"}}},
+	{"a problem of the text prints no object", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=4x\n"),
+	 {"-J", "-f", batch}, "", at + "2: bad value `4x'\n", 2, partly_done},
+	{"a missing file prints no object", partly_done, {"-J", "-f", batch}, "", file_error(batch, ENOENT),
+	 2, partly_done},
+	{"a name with the file prints no object", files_and_batch(partly_done, three),
+	 {"-J", "-f", batch, "serial-nr"}, "", takes_no_name("--file"), 2, partly_done},
+};
+INSTANTIATE_TEST_SUITE_P(JsonWrite, Tool, testing::ValuesIn(write_cases), case_name);
+
+// -J -V: the version, the directory built in and every name; -J and the command line.
+const std::string version_json =
+	R"({"version":")" TRELBTS_VERSION R"(","parameter_directory":")" TRELBTS_TEST_PAR_DIR
+	R"(","parameters":["temp-supply-max","temp-soc-max","temp-fpga-max","temp-rmsdet-max",)"
+	R"("temp-ocxo-max","temp-tx-max","temp-pa-max","volt-supply-max","pwr-supply-max",)"
+	R"("pwr-pa-max","vswr-max","gps-fix","serial-nr","hours-running","boot-count","key"]})"
+	"\n";
+const tool_case usage_cases[] = {
+	{"the version", {}, {"-J", "-V"}, version_json, "", 0, {}},
+	{"the version, long options", {}, {"--version", "--json"}, version_json, "", 0, {}},
+	{"-J counts after -V", {}, {"-V", "-J"}, version_json, "", 0, {}},
+	{"the version with the notice", {}, {"--void-warranty", "-JV"}, version_json, warns, 0, {}},
+	{"the version reads and writes nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr", "-V"},
+	 version_json, "", 0, {{"serial-nr", "-1"}}},
+	{"help is unchanged", {}, {"-J", "-h"}, help(), "", 2, {}},
+	{"help after the notice is unchanged", {}, {"--void-warranty", "-J", "-h"}, warns + help(), "", 2,
+	 {}},
+	{"no name", {}, {"-J"}, "", no_name, 2, {}},
+	{"an unknown name", {}, {"-J", "foo"}, "", not_a_parameter("foo"), 2, {}},
+	{"an unknown option", {}, {"-J", "-x"}, "", "trelbts-util: invalid option -- 'x'\n", 2, {}},
+	{"the notice before an unknown option", {}, {"--void-warranty", "-x", "-J"}, "",
+	 warns + "trelbts-util: invalid option -- 'x'\n", 2, {}},
+	{"-J takes no value", {}, {"--json=1", "serial-nr"}, "",
+	 "trelbts-util: option '--json' doesn't allow an argument\n", 2, {}},
+	{"-J as the value of -w", {{"serial-nr", "-1"}}, {"-w", "-J", "serial-nr"}, "", not_a_value("-J"), 2,
+	 {{"serial-nr", "-1"}}},
+	{"a value of -w missing, a name after it", {{"serial-nr", "-1"}}, {"serial-nr", "-J", "-w"}, "",
+	 "trelbts-util: option requires an argument -- 'w'\n", 2, {{"serial-nr", "-1"}}},
+	{"-J after a double dash is a name", {}, {"--", "-J"}, "", not_a_parameter("-J"), 2, {}},
+	{"-J after a double dash, as a name, with the notice", {}, {"--void-warranty", "--", "-J"}, warns,
+	 not_a_parameter("-J"), 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(JsonUsage, Tool, testing::ValuesIn(usage_cases), case_name);
+
+// --prometheus [NAME...]: --all's parameters and statuses, as metrics; never the key.
+const tool_case metrics_cases[] = {
+	{"the board", board(), {"--prometheus"}, dump_metrics(), "", 0, board()},
+	{"names, each once", board(), {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"},
+	 msg::value_metric + value_sample("boot-count", 3) + value_sample("gps-fix", 5) +
+		 value_sample("serial-nr", 1234567),
+	 "", 0, {}},
+	{"some cannot be read", board_of(broken), {"--prometheus"}, dump_metrics(broken), errors_of(broken),
+	 1, {}},
+	{"none can be read", {}, {"--prometheus"}, dump_metrics(none_readable()),
+	 errors_of(none_readable()), 1, {}},
+	{"named ones that cannot be read", board_of(broken), {"--prometheus", "vswr-max", "temp-pa-max"},
+	 msg::value_metric + value_sample("temp-pa-max", -1) + msg::error_metric +
+		 error_sample("vswr-max", -5),
+	 error_of("vswr-max", -5), 1, {}},
+	{"the key prints no sample", board(), {"--prometheus", "key"}, "", "", 0, {}},
+	{"the key is left out", board(), {"--prometheus", "key", "boot-count"},
+	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	{"an unreadable key counts for nothing", {{"key", "\x01secret"}, {"boot-count", "3"}},
+	 {"--prometheus", "boot-count", "key"}, msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	{"a name that is no parameter", board(), {"--prometheus", "key", "foo"}, "", not_a_parameter("foo"),
+	 2, {}},
+	{"-J, -q and -n change nothing", board_of(broken), {"-J", "-q", "-n", "--prometheus"},
+	 dump_metrics(broken), errors_of(broken), 1, {}},
+	{"the notice goes to stderr", board(), {"--void-warranty", "--prometheus", "boot-count"},
+	 msg::value_metric + value_sample("boot-count", 3), warns, 0, {}},
+	{"--p is --prometheus", board(), {"--p", "boot-count"},
+	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	{"the last action decides", board(), {"--prometheus", "-a", "boot-count"}, "boot-count=3\n", "", 0,
+	 {}},
+	{"the last action decides, the other way", board(), {"-a", "--prometheus", "boot-count"},
+	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	{"--prometheus takes no value", board(), {"--prometheus=boot-count"}, "",
+	 "trelbts-util: option '--prometheus' doesn't allow an argument\n", 2, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Metrics, Tool, testing::ValuesIn(metrics_cases), case_name);
+
+// Stderr and the status are as without -J, with every notice moved there ahead of the
+// rest; stdout is one object on one line, or nothing where the status is 2. Each run
+// starts from the same files and leaves the same files.
+struct mirror_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+};
+void PrintTo(const mirror_case &c, std::ostream *os) { *os << c.what; }
+class Mirror : public scratch::Dir, public testing::WithParamInterface<mirror_case> {};
+
+// What a run left: every file of the scratch directory with its bytes.
+std::vector<std::string> left()
+{
+	std::vector<std::string> got;
+	for (const auto &e : fs::directory_iterator(scratch::dir)) {
+		const std::string name = e.path().filename().string();
+		got.push_back(name + "=" + scratch::get(name).value_or("?"));
+	}
+	std::sort(got.begin(), got.end());
+	return got;
+}
+
+result run_from(const std::vector<file> &before, const std::vector<std::string> &args)
+{
+	fs::remove_all(scratch::dir);
+	fs::create_directories(scratch::dir);
+	for (const auto &f : before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	return tool(args, out::pipe, launcher(), nullptr, none, hang_ms);
+}
+
+TEST_P(Mirror, StderrAndStatusAsWithoutIt)
+{
+	const mirror_case &c = GetParam();
+	const result plain = run_from(c.before, c.args);
+	const std::vector<std::string> plain_left = left();
+	std::vector<std::string> args = c.args;
+	args.insert(args.begin(), "-J");
+	const result json = run_from(c.before, args);
+	EXPECT_EQ(left(), plain_left);
+
+	std::string notices;
+	for (std::string_view out = plain.out; out.substr(0, warns.size()) == warns;
+	     out.remove_prefix(warns.size()))
+		notices += warns;
+	EXPECT_EQ(json.err, notices + plain.err);
+	EXPECT_EQ(json.status, plain.status);
+	if (plain.status == 2) {
+		EXPECT_EQ(json.out, "");
+	} else {
+		ASSERT_GE(json.out.size(), 3u);
+		EXPECT_EQ(json.out.front(), '{');
+		EXPECT_EQ(json.out.substr(json.out.size() - 2), "}\n");
+		EXPECT_EQ(json.out.find('\n'), json.out.size() - 1);
+	}
+}
+
+const mirror_case mirror_cases[] = {
+	{"a read", board(), {"serial-nr"}},
+	{"a failed read", {}, {"serial-nr"}},
+	{"a dump of some", board_of(broken), {"-a"}},
+	{"names", board_of(broken), {"-a", "serial-nr", "key", "vswr-max"}},
+	{"a bad name", board(), {"-a", "serial-nr", "foo"}},
+	{"a check", files_and_batch(checked, "temp-pa-max=2\nserial-nr=1\nkey=1\nvswr-max=7\n"), {"-c", batch}},
+	{"a check of nothing", files_and_batch(checked, "\n"), {"-c", batch}},
+	{"a check with problems", files_and_batch(checked, "\xef\xbb\xbfvswr-max=7\nboot-count=1 \n"),
+	 {"-c", batch}},
+	{"a write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"}},
+	{"an override", {{"serial-nr", "5"}}, {"--void-warranty", "-w", "6", "serial-nr", "--vo"}},
+	{"a refusal", {{"serial-nr", "5"}}, {"-w", "6", "serial-nr"}},
+	{"a failure after the notice", {{"key", "x"}}, {"-w", "6", "key", "--void-warranty"}},
+	{"a run", files_and_batch(partly_done, three), {"-f", batch}},
+	{"a dry run", files_and_batch(partly_done, three), {"-n", "-f", batch}},
+	{"a refused run", files_and_batch(partly_done, "boot-count=1\nserial-nr=43\n"), {"-f", batch}},
+	{"a run with problems", files_and_batch(partly_done, "boot-count\nserial-nr=43\nfoo=1\n"),
+	 {"-f", batch}},
+	{"the version", {}, {"--void-warranty", "-V"}},
+	{"a usage error", {}, {"--void-warranty", "-w"}},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, Mirror, testing::ValuesIn(mirror_cases),
+			 [](const testing::TestParamInfo<mirror_case> &i) { return test_name(i.param.what); });
+
+// Output that cannot be written turns a success into a failure, with -J and the metrics.
+TEST_F(Board, DataThatCannotBeWrittenFailsARun)
+{
+	for (const auto &args : std::vector<std::vector<std::string>>{
+		     {"-J", "serial-nr"}, {"-J", "-a"}, {"--prometheus"}, {"-J", "-V"}}) {
+		SCOPED_TRACE(args.back());
+		check({"to a full device", board(), args, "", stdout_failed(ENOSPC), 1, {}}, out::full);
+	}
+	check({"a write to a full device", {{"serial-nr", "-1"}}, {"-J", "-w", "3", "serial-nr"}, "",
+	       stdout_failed(ENOSPC), 1, {{"serial-nr", "3"}}},
+	      out::full);
+}
+
+// Two names of one file: a run is refused before any wait and lists nothing; read, they
+// are two names, each printed.
+TEST_F(Board, TwoNamesOfOneFile)
+{
+	scratch::put("boot-count", "-1");
+	fs::create_hard_link(scratch::path("boot-count"), scratch::path("temp-soc-max"));
+	scratch::put("batch", "boot-count=3\ntemp-soc-max=4\n");
+	check({"a run", {}, {"-J", "-f", batch}, R"({"written":[],"unchanged":[]})" "\n",
+	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
+	check({"a dry run", {}, {"-J", "-nf", batch}, R"({"would_write":[],"unchanged":[]})" "\n",
+	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
+	check({"a read", {}, {"-a", "temp-soc-max", "boot-count"}, "temp-soc-max=-1\nboot-count=-1\n", "",
+	       0, {}});
+}
+
+// True once the child has the file open.
+bool has_open(pid_t pid, const fs::path &file)
+{
+	std::error_code ec;
+	for (const auto &e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+		std::error_code rc;
+		if (fs::equivalent(e.path(), file, rc))
+			return true;
+	}
+	return false;
+}
+
+// True while someone else holds a lock on the file that keeps a writer out.
+bool locked(const char *name)
+{
+	const int fd = open(scratch::path(name).c_str(), O_RDONLY | O_CLOEXEC);
+	const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+	close(fd);
+	return held;
+}
+
+// The names of --all and --prometheus are read as one moment: while the run waits for
+// the lock of one, it holds the lock of the other, and what it prints is what the holder
+// left.
+TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
+{
+	for (const auto &args : std::vector<std::vector<std::string>>{
+		     {"-a", "boot-count", "serial-nr"}, {"--prometheus", "boot-count", "serial-nr"}}) {
+		SCOPED_TRACE(args[0]);
+		scratch::put("serial-nr", "7");
+		scratch::put("boot-count", "-1");
+		const int holder = open(scratch::path("boot-count").c_str(), O_RDWR | O_CLOEXEC);
+		ASSERT_EQ(flock(holder, LOCK_EX), 0);
+		std::vector<std::string> words = launcher();
+		words.push_back(TRELBTS_TOOL);
+		words.insert(words.end(), args.begin(), args.end());
+		started s = start(words, nullptr);
+		const auto end = std::chrono::steady_clock::now() + 3s;
+		while (!(has_open(s.pid, scratch::path("boot-count")) && locked("serial-nr")) &&
+		       std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(1ms);
+		EXPECT_TRUE(locked("serial-nr")) << "serial-nr is not locked while boot-count is waited for";
+		ASSERT_EQ(ftruncate(holder, 0), 0);
+		ASSERT_EQ(pwrite(holder, "3", 1, 0), 1);
+		close(holder);
+		result r = wait(s, hang_ms);
+		EXPECT_EQ(r.out, args[0] == "-a" ? "boot-count=3\nserial-nr=7\n"
+						  : msg::value_metric + value_sample("boot-count", 3) +
+							    value_sample("serial-nr", 7));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+} // namespace
+} // namespace tool_tests

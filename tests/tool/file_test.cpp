@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: MIT
+// Provisioning files (--file): their text, the run of their values, a run again, and a
+// file on stdin.
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "tool_cases.h"
+
+namespace tool_tests {
+namespace {
+
+const std::string nul_line("serial-nr=1\0\n", 13);
+const tool_case file_cases[] = {
+	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, "",
+	 at + "2: malformed line\n", 2, set_files},
+	{"every problem, in file order",
+	 with_batch("# factory line 3\nfoo=1\nserial-nr=1\r\nserial-nr=2\nboot-count=12abc\n" +
+		    nul_line + "\x01\xff\xfe\n\nkey=1"),
+	 {"--file", batch}, "",
+	 at + "2: unknown name `foo'\n" + at + "4: name given twice\n" + at +
+		 "5: bad value `12abc'\n" + at + "6: malformed line\n" + at + "7: malformed line\n",
+	 2, set_files},
+	{"a problem line shows the bytes read", with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
+	 {"-f", batch}, "",
+	 at + "1: unknown name `\\xEF\\xBB\\xBFserial-nr'\n" + at + "2: bad value `5 '\n", 2, set_files},
+	{"problems with the override write nothing", with_batch("serial-nr=1\nboot-count=x\n"),
+	 {"--void-warranty", "-f", batch}, warns, at + "2: bad value `x'\n", 2, set_files},
+	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, "",
+	 at + "2: unknown name `vswr'\n", 2, set_files},
+	{"a line too long", with_batch("serial-nr=" + std::string(5000, '1') + "\nboot-count=1\n"),
+	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	{"megabytes of one line", with_batch(std::string(3 << 20, 'z') + "\nserial-nr=1\n"),
+	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	{"binary junk", with_batch(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0=\n", 17)),
+	 {"-f", batch}, "", at + "1: malformed line\n" + at + "2: malformed line\n", 2, set_files},
+	{"an empty file", with_batch(""), {"-f", batch}, "", "", 0, set_files},
+	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch}, "", "",
+	 0, set_files},
+	{"a missing file", set_files, {"-f", batch}, "",
+	 file_error(batch, ENOENT), 2, {{"batch", missing}, set_files[0], set_files[1]}},
+	{"a directory", set_files, {"-f", batch_dir}, "", file_error(batch_dir, EISDIR),
+	 2, set_files},
+	{"a name with the file, which is not read", with_batch("junk\n"), {"-f", batch, "serial-nr"}, "",
+	 takes_no_name("--file"), 2, set_files},
+	{"a missing file with a name", set_files, {"serial-nr", "--file=" + batch}, "",
+	 takes_no_name("--file"), 2, set_files},
+};
+INSTANTIATE_TEST_SUITE_P(File, Tool, testing::ValuesIn(file_cases), case_name);
+
+// Runs of a provisioning file without problems: everything is checked under the locks
+// before anything is written, then the values are written in the file's order.
+std::vector<file> erased_and_batch(std::string bytes, std::vector<file> more = {})
+{
+	std::vector<file> f = {{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
+	f.insert(f.end(), more.begin(), more.end());
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+
+// Every listed parameter erased (as 255, which no listed value is: an equal value would
+// be left alone), and a dump of board() to load.
+std::vector<file> erased_board_and_dump()
+{
+	std::vector<file> f;
+	for (const auto &l : listed)
+		f.push_back({l.first, "255"});
+	f.push_back({"batch", dump()});
+	return f;
+}
+
+// What a run of the given NAME=VALUE lines prints as it stores them.
+std::string successes(const std::string &lines)
+{
+	std::string out;
+	for (size_t from = 0; from < lines.size();) {
+		const size_t eq = lines.find('=', from), nl = lines.find('\n', from);
+		out += success(lines.substr(from, eq - from).c_str(),
+			       std::stoi(lines.substr(eq + 1, nl - eq - 1)));
+		from = nl + 1;
+	}
+	return out;
+}
+
+const std::string pa_then_serial = "temp-pa-max=85\nserial-nr=42\n";
+const std::vector<file> pa_then_serial_written = {
+	{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "65535"}};
+const std::vector<file> untouched = {
+	{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
+
+const tool_case provision_cases[] = {
+	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch},
+	 successes(pa_then_serial), "", 0, pa_then_serial_written},
+	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42"),
+	 {"--file", batch}, successes(pa_then_serial), "", 0, pa_then_serial_written},
+	{"a dump loads back", erased_board_and_dump(), {"-f", batch}, successes(dump()), "", 0, loaded_board()},
+	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
+								 {{"key", "-1"}, {"gps-fix", "-1"}}),
+	 {"-f", batch}, hidden_success("key") + success("gps-fix", -300), "", 0,
+	 {{"key", "7"}, {"gps-fix", "-300"}}},
+	{"one set value refuses the whole run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"-f", batch}, "", refused_of("serial-nr"), 1,
+	 {{"temp-pa-max", "255"}, {"serial-nr", "3"}}},
+	{"every refusal, in the file's order",
+	 erased_and_batch("vswr-max=1\nserial-nr=42\ntemp-pa-max=1\nkey=2\n",
+			  {{"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}),
+	 {"-f", batch}, "",
+	 error_of("vswr-max", -2) + refused_of("serial-nr") + error_of("temp-pa-max", -5) + error_of("key", -5),
+	 1, {{"vswr-max", missing}, {"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}},
+	{"the override lifts the guard of every parameter",
+	 erased_and_batch(pa_then_serial, {{"serial-nr", "3"}, {"temp-pa-max", ""}}),
+	 {"--void-warranty", "-f", batch}, warns + successes(pa_then_serial), "", 0,
+	 pa_then_serial_written},
+	{"no file is created, even with the override", erased_and_batch("vswr-max=1\nserial-nr=42\n"),
+	 {"--void-warranty", "-f", batch}, warns, error_of("vswr-max", -2), 1,
+	 {{"vswr-max", missing}, {"serial-nr", "-1"}}},
+	{"a dry run says what it would write", erased_and_batch(pa_then_serial), {"-n", "-f", batch},
+	 would("temp-pa-max", 85) + would("serial-nr", 42), "", 0, untouched},
+	{"a dry run of a refused run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"--dry-run", "-f", batch}, "", refused_of("serial-nr"), 1,
+	 {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
+	{"a dry run with the override", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"-f", batch, "--void-warranty", "-n"}, warns + would("temp-pa-max", 85) + would("serial-nr", 42),
+	 "", 0, {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
+	{"a dry run of a write", erased_and_batch(""), {"-n", "-w", "42", "serial-nr"},
+	 would("serial-nr", 42), "", 0, untouched},
+	{"a dry run of a refused write", erased_and_batch("", {{"serial-nr", "3"}}),
+	 {"-w", "42", "serial-nr", "--dry-run"}, "", set, 1,
+	 {{"serial-nr", "3"}}},
+	{"a dry run of a write of a missing file", {}, {"-n", "--void-warranty", "-w", "42", "serial-nr"},
+	 warns, error(-2), 1, {{"serial-nr", missing}}},
+	{"a dry run of a write over a set value with the override", erased_and_batch("", {{"serial-nr", "3"}}),
+	 {"-n", "--void-warranty", "-w", "42", "serial-nr"}, warns + would("serial-nr", 42), "", 0,
+	 {{"serial-nr", "3"}}},
+	{"a dry run of a bad value", erased_and_batch(""), {"-n", "-w", "4x", "serial-nr"}, "",
+	 not_a_value("4x"), 2, untouched},
+	{"a dry run does not change a read", erased_and_batch(""), {"-n", "serial-nr"}, "-1\n", "", 0,
+	 untouched},
+};
+INSTANTIATE_TEST_SUITE_P(Provision, Tool, testing::ValuesIn(provision_cases), case_name);
+
+// A provisioning run again: what the board holds already is left as it is.
+const tool_case rerun_cases[] = {
+	{"equal lines are unchanged, in the file's order",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch},
+	 success("temp-pa-max", 85) + unchanged("serial-nr", 42) + unchanged("boot-count", 7), "", 0,
+	 {{"serial-nr", "42"}, {"temp-pa-max", "85"}, {"boot-count", "7"}}},
+	{"an equal erased value is unchanged", files_and_batch(partly_done, "temp-pa-max=255\n"),
+	 {"-f", batch}, unchanged("temp-pa-max", 255), "", 0, partly_done},
+	{"an equal line lifts no other guard", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"-f", batch}, "", refused_of("boot-count"), 1, partly_done},
+	{"equal lines with the override", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"--void-warranty", "-f", batch}, warns + unchanged("serial-nr", 42) + success("boot-count", 9),
+	 "", 0, {{"serial-nr", "42"}, {"boot-count", "9"}}},
+	{"a dry run of equal lines", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"),
+	 {"-n", "-f", batch}, would("temp-pa-max", 85) + unchanged("serial-nr", 42), "", 0, partly_done},
+	{"an equal file that reads as a number is left as it is",
+	 files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"), {"-f", batch},
+	 unchanged("serial-nr", 42), "", 0, {{"serial-nr", " 42\n"}}},
+	{"an empty file is never equal", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
+	 {"-f", batch}, "", error_of("boot-count", -5), 1, {{"boot-count", ""}}},
+	{"an empty file with the override", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
+	 {"--void-warranty", "-f", batch}, warns + success("boot-count", 0), "", 0,
+	 {{"boot-count", "0"}}},
+	{"a board already provisioned", files_and_batch(loaded_board(), dump()), {"-f", batch},
+	 [] {
+		 std::string out;
+		 for (const auto &l : listed)
+			 out += unchanged(l.first, std::stoi(l.second));
+		 return out;
+	 }(),
+	 "", 0, loaded_board()},
+	{"-w keeps the write-once rule for an equal value", partly_done, {"-w", "42", "serial-nr"}, "",
+	 set, 1, partly_done},
+	{"-w writes an equal erased value", partly_done, {"-w", "255", "temp-pa-max"},
+	 success("temp-pa-max", 255), "", 0, partly_done},
+};
+INSTANTIATE_TEST_SUITE_P(Rerun, Tool, testing::ValuesIn(rerun_cases), case_name);
+
+// The board-wide actions show the key by its name alone, whatever it holds and whatever is
+// written; a read or a write that names it shows its values.
+const tool_case key_cases[] = {
+	{"a run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-f", batch}, hidden_success("key") + success("serial-nr", 42), "", 0, {{"key", "73105"}}},
+	{"a dry run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-n", "-f", batch}, hidden_would("key") + would("serial-nr", 42), "", 0, {{"key", "-1"}}},
+	{"a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch},
+	 hidden_unchanged("key"), "", 0, {{"key", "73105"}}},
+	{"an override", files_and_batch({{"key", "48213"}}, "key=73105\n"),
+	 {"--void-warranty", "-f", batch}, warns + hidden_success("key"), "", 0, {{"key", "73105"}}},
+	{"a check that differs", files_and_batch({{"key", "48213"}, {"serial-nr", "4"}},
+						 "key=73105\nserial-nr=5\n"),
+	 {"-c", batch}, hidden_differs("key") + differs("serial-nr", 5, 4), "", 1, {}},
+	{"a check that matches", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-c", batch}, "",
+	 "", 0, {}},
+	{"a quiet check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-q", "-c", batch}, "",
+	 "", 1, {}},
+	{"a write names it", {{"key", "-1"}}, {"-w", "73105", "key"}, success("key", 73105), "", 0,
+	 {{"key", "73105"}}},
+	{"a dry run of a write names it", {{"key", "-1"}}, {"-n", "-w", "73105", "key"},
+	 would("key", 73105), "", 0, {{"key", "-1"}}},
+	{"a read names it", {{"key", "48213"}}, {"key"}, "48213\n", "", 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Key, Tool, testing::ValuesIn(key_cases), case_name);
+
+// Re-run on a board that holds every value: not one file is touched.
+TEST_F(Board, AProvisionedBoardIsNotTouched)
+{
+	for (const auto &f : loaded_board())
+		scratch::put(f.name, *f.bytes);
+	scratch::put("batch", dump());
+	std::vector<struct stat> before(listed.size());
+	for (size_t i = 0; i < listed.size(); ++i)
+		ASSERT_EQ(stat(scratch::path(listed[i].first).c_str(), &before[i]), 0);
+	usleep(20000); // a rewrite would show in the modification time
+	result r = tool({"-f", batch});
+	EXPECT_EQ(r.status, 0) << r.err;
+	for (size_t i = 0; i < listed.size(); ++i) {
+		struct stat now;
+		ASSERT_EQ(stat(scratch::path(listed[i].first).c_str(), &now), 0);
+		EXPECT_EQ(now.st_ino, before[i].st_ino) << listed[i].first;
+		EXPECT_EQ(now.st_mtim.tv_sec, before[i].st_mtim.tv_sec) << listed[i].first;
+		EXPECT_EQ(now.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << listed[i].first;
+	}
+}
+
+// Two names of one run that lead to one file: refused before any wait (a run that waited
+// for its own lock would end in Error -11, not name the other file).
+TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
+{
+	const std::vector<file> both = {{"boot-count", "-1"}, {"temp-soc-max", "-1"}};
+	const std::string lines = "boot-count=3\ntemp-soc-max=4\n";
+	for (bool hard : {true, false}) {
+		for (const char *dry : {"", "-n"}) {
+			SCOPED_TRACE(std::string(hard ? "hard link" : "symlink") + " " + dry);
+			scratch::put("boot-count", "-1");
+			std::filesystem::remove(scratch::path("temp-soc-max"));
+			if (hard)
+				std::filesystem::create_hard_link(scratch::path("boot-count"),
+								  scratch::path("temp-soc-max"));
+			else
+				std::filesystem::create_symlink("boot-count", scratch::path("temp-soc-max"));
+			scratch::put("batch", lines);
+			std::vector<std::string> args = {"-f", batch};
+			if (*dry)
+				args.push_back(dry);
+			result r = tool(args);
+			EXPECT_EQ(r.out, "");
+			EXPECT_EQ(r.err, same_file("temp-soc-max", "boot-count"));
+			EXPECT_EQ(r.status, 1);
+			EXPECT_EQ(scratch::get("boot-count"), "-1");
+		}
+	}
+}
+
+// A closed stdin still cannot be read, for a run or a check.
+TEST_F(Board, AProvisioningFileOnAClosedStdin)
+{
+	for (const char *action : {"-f", "-c"})
+		check({action, set_files, {action, "-"}, "",
+		       file_error("-", EBADF), 2, set_files},
+		      out::pipe, nullptr, closed_in);
+}
+
+// The same with the file on stdin, as "-".
+class FileOnStdin : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
+
+const tool_case stdin_cases[] = {
+	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"), {"-f", "-"},
+	 "", "-:2: unknown name `foo'\n-:4: malformed line\n", 2, set_files},
+	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name `foo'\n", 2,
+	 set_files},
+	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
+	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
+	 set_files},
+	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), case_name);
+
+TEST_F(FileOnStdin, ADirectoryOnStdin)
+{
+	check({"directory on stdin", set_files, {"-f", "-"}, "",
+	       file_error("-", EISDIR), 2, set_files},
+	      out::pipe, batch_dir.c_str());
+}
+
+} // namespace
+} // namespace tool_tests

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The writers of the tool's data formats on their own, where the tool's runs cannot reach:
+// JSON strings escaped as RFC 8259 asks (only the build's directory could need it),
+// nesting, text longer than the writer's buffer, and the metrics' rules.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json_out.h"
+#include "messages.h"
+#include "metrics.h"
+#include "trelbts_par.h"
+
+namespace {
+
+using namespace trelbts;
+
+// What print wrote to a stream.
+template <typename Print>
+std::string printed(Print &&print)
+{
+	char *text = nullptr;
+	std::size_t len = 0;
+	std::FILE *f = open_memstream(&text, &len);
+	if (!f) {
+		ADD_FAILURE() << "open_memstream";
+		return "";
+	}
+	print(f);
+	std::fclose(f);
+	std::string s(text, len);
+	std::free(text);
+	return s;
+}
+
+std::string as_json_string(const std::string &s)
+{
+	return printed([&](std::FILE *f) {
+		json::writer w(f);
+		w.string(s.data(), s.size());
+		w.end_line();
+	});
+}
+
+struct string_case {
+	const char *what;
+	std::string in, out; // out without its quotes
+};
+
+const std::string fffd = "\\ufffd";
+const string_case string_cases[] = {
+	{"plain ASCII", "/var/run/trelbts-mgr", "/var/run/trelbts-mgr"},
+	{"empty", "", ""},
+	{"quote and backslash", "a\"b\\c", "a\\\"b\\\\c"},
+	{"the escapes of their own", "\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
+	{"other control bytes", std::string("\0\x01\x1f", 3), "\\u0000\\u0001\\u001f"},
+	{"DEL and the printable bytes as they are", "\x7f ~/", "\x7f ~/"},
+	{"valid UTF-8 as it is", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+	{"the first and last code points of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+	 "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+	{"a stray continuation byte", "a\x80z", "a" + fffd + "z"},
+	{"bytes that never start UTF-8", "\xc0\xc1\xf5\xff", fffd + fffd + fffd + fffd},
+	{"an overlong form", "\xe0\x80\xaf", fffd + fffd + fffd},
+	{"a surrogate", "\xed\xa0\x80", fffd + fffd + fffd},
+	{"above U+10FFFF", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},
+	{"a sequence cut short by the end", "\xe2\x82", fffd + fffd},
+	{"a sequence cut short by ASCII", "\xf0\x9f\x98\"", fffd + fffd + fffd + "\\\""},
+};
+
+TEST(JsonString, IsEscapedAsRfc8259Asks)
+{
+	for (const auto &c : string_cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(as_json_string(c.in), "\"" + c.out + "\"\n");
+	}
+}
+
+// A text far longer than the writer's buffer comes out whole, in its order.
+TEST(JsonString, LongerThanTheBufferComesOutWhole)
+{
+	std::string in, out;
+	for (int i = 0; i < 700; ++i) {
+		in += "\xc3\xa9\x01" + std::to_string(i);
+		out += "\xc3\xa9\\u0001" + std::to_string(i);
+	}
+	EXPECT_EQ(as_json_string(in), "\"" + out + "\"\n");
+}
+
+TEST(JsonWriter, PutsCommasAndColonsAtEveryDepth)
+{
+	const std::string s = printed([](std::FILE *f) {
+		json::writer w(f);
+		w.begin_object();
+		w.begin_array("a");
+		w.number(INT32_MIN);
+		w.begin_object();
+		w.boolean("b", true);
+		w.boolean("c", false);
+		w.end_object();
+		w.begin_array();
+		w.end_array();
+		w.begin_object();
+		w.end_object();
+		w.string("s");
+		w.number(INT32_MAX);
+		w.end_array();
+		w.begin_object("d");
+		w.end_object();
+		w.name("e");
+		w.string("\\");
+		w.number("f", 0);
+		w.end_object();
+		w.end_line();
+	});
+	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})" "\n");
+}
+
+// The objects' rules that the tool's runs reach only through rare failures.
+TEST(JsonObjects, SayWhatTheRunFound)
+{
+	const reading none[1] = {};
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_readings(f, none, 0); }),
+		  R"({"parameters":{},"unreadable":{}})" "\n");
+
+	const comparison unread[] = {{TRELBTS_PAR_SERIAL_NR, -5, 1, 0}};
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, unread, 1); }),
+		  R"({"match":false,"differences":{},"unreadable":{"serial-nr":-5}})" "\n");
+	// The key's values never: only that it differs.
+	const comparison key[] = {{TRELBTS_PAR_KEY, 0, 424242, 7}, {TRELBTS_PAR_VSWR_MAX, 0, 2, 3},
+				  {TRELBTS_PAR_BOOT_COUNT, 0, 4, 4}};
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, key, 3); }),
+		  R"({"match":false,"differences":{"key":{},"vswr-max":{"want":2,"have":3}},"unreadable":{}})" "\n");
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, key + 2, 1); }),
+		  R"({"match":true,"differences":{},"unreadable":{}})" "\n");
+
+	// A file that holds its new value is listed once, however often the run says so.
+	name_list written, unchanged;
+	for (unsigned int par : {TRELBTS_PAR_BOOT_COUNT, TRELBTS_PAR_KEY, TRELBTS_PAR_BOOT_COUNT})
+		written.add(par);
+	unchanged.add(TRELBTS_PAR_SERIAL_NR);
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, written, unchanged); }),
+		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"]})" "\n");
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, name_list{}, name_list{}); }),
+		  R"({"would_write":[],"unchanged":[]})" "\n");
+}
+
+struct metrics_case {
+	const char *what;
+	std::vector<reading> readings;
+	std::string out;
+};
+
+const std::string values_head = msg::value_metric;
+const std::string errors_head = msg::error_metric;
+
+const metrics_case metrics_cases[] = {
+	{"values, then the codes, each in the readings' order",
+	 {{TRELBTS_PAR_SERIAL_NR, 0, 1234567}, {TRELBTS_PAR_VSWR_MAX, -5, 0},
+	  {TRELBTS_PAR_TEMP_PA_MAX, 0, INT32_MIN}, {TRELBTS_PAR_BOOT_COUNT, -2, 0},
+	  {TRELBTS_PAR_GPS_FIX, 0, -300}},
+	 values_head + "trelbts_parameter{name=\"serial-nr\"} 1234567\n"
+		       "trelbts_parameter{name=\"temp-pa-max\"} -2147483648\n"
+		       "trelbts_parameter{name=\"gps-fix\"} -300\n" +
+		 errors_head + "trelbts_parameter_read_error{name=\"vswr-max\"} -5\n"
+			       "trelbts_parameter_read_error{name=\"boot-count\"} -2\n"},
+	{"no family without a sample", {{TRELBTS_PAR_BOOT_COUNT, -2, 0}},
+	 errors_head + "trelbts_parameter_read_error{name=\"boot-count\"} -2\n"},
+	{"the key never, read or not",
+	 {{TRELBTS_PAR_KEY, 0, 424242}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9}, {TRELBTS_PAR_KEY, -5, 0}},
+	 values_head + "trelbts_parameter{name=\"hours-running\"} 9\n"},
+	{"nothing at all", {}, ""},
+};
+
+TEST(Metrics, FamiliesSamplesAndNeverTheKey)
+{
+	for (const auto &c : metrics_cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(printed([&](std::FILE *f) {
+				  metrics::print(f, c.readings.data(), c.readings.size());
+			  }),
+			  c.out);
+	}
+}
+
+// A label value is printed as the name stands: the catalogue's names need no escaping.
+TEST(Metrics, NamesNeedNoEscapingInALabel)
+{
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		for (const char *c = p->name; *c; ++c)
+			EXPECT_TRUE(std::islower(static_cast<unsigned char>(*c)) ||
+				    std::isdigit(static_cast<unsigned char>(*c)) || *c == '-')
+				<< p->name;
+}
+
+} // namespace

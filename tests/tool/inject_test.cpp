@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// Signals and failures injected at a run's system calls on its parameter files (strace),
+// with the records the run sends: a signal from the first write on waits until every value
+// is stored and recorded, and then ends the run; one before it ends the run at once; a
+// write that fails after it changed the file records the value the file now holds, and -J
+// lists it as written.
+#include <csignal>
+
+#include "own_log.h"
+#include "tool_cases.h"
+
+namespace tool_tests {
+namespace {
+
+// One injection: at the when-th call of syscall on the files the case watches.
+struct inject {
+	const char *syscall;
+	const char *what; // strace's: "signal=TERM", "error=EIO"
+	int when;
+};
+
+struct inject_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	std::vector<const char *> watched; // the parameters whose files' calls are counted
+	std::vector<inject> injects;
+	std::string out, err;
+	int status;
+	std::vector<std::string> records;
+	std::vector<file> after;
+};
+
+void PrintTo(const inject_case &c, std::ostream *os) { *os << c.what; }
+
+std::vector<std::string> strace(const inject_case &c)
+{
+	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null"};
+	for (const char *name : c.watched)
+		words.insert(words.end(), {"-P", scratch::path(name).string()});
+	for (const inject &i : c.injects)
+		words.insert(words.end(), {"-e", std::string("inject=") + i.syscall + ":" + i.what +
+							  ":when=" + std::to_string(i.when)});
+	words.push_back("--");
+	return words;
+}
+
+class Inject : public own_log::Logged, public testing::WithParamInterface<inject_case> {};
+
+TEST_P(Inject, RecordsWhatTheFilesHold)
+{
+	const inject_case &c = GetParam();
+	for (const auto &f : c.before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	own_log::listener log;
+	const result r = tool(c.args, out::pipe, strace(c), nullptr, none, hang_ms);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.status, c.status);
+	EXPECT_EQ(log.received(), c.records);
+	for (const auto &f : c.after)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
+const std::string three = "serial-nr=5\nboot-count=7\nvswr-max=30\n";
+const std::vector<file> erased = {{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
+const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
+const std::string three_lines = success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30);
+const std::vector<std::string> three_records = {
+	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
+
+const inject_case signal_cases[] = {
+	{"SIGTERM at the first truncation", files_and_batch(erased, three), {"-f", batch},
+	 {"serial-nr"}, {{"ftruncate", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM, three_records,
+	 stored},
+	{"SIGTERM at the first write", files_and_batch(erased, three), {"-f", batch},
+	 {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM, three_records,
+	 stored},
+	{"SIGHUP at the last sync", files_and_batch(erased, three), {"-f", batch},
+	 {"vswr-max"}, {{"fsync", "signal=HUP", 1}}, three_lines, "", 128 + SIGHUP, three_records, stored},
+	{"SIGINT at a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"pwrite64", "signal=INT", 1}}, success("serial-nr", 5), "", 128 + SIGINT,
+	 {"NOTICE serial-nr: -1 -> 5"}, {{"serial-nr", "5"}}},
+	// SIGTERM at serial-nr's truncation, SIGHUP at boot-count's write, which the kernel
+	// would deliver first.
+	{"the first of two signals ends the run", files_and_batch(erased, three), {"-f", batch},
+	 {"serial-nr", "boot-count"}, {{"ftruncate", "signal=TERM", 1}, {"pwrite64", "signal=HUP", 2}},
+	 three_lines, "", 128 + SIGTERM, three_records, stored},
+	{"SIGTERM before the first write ends the run at once", files_and_batch(erased, three),
+	 {"-f", batch}, {"serial-nr"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
+	{"SIGTERM in a dry run ends it at once", files_and_batch(erased, three), {"-n", "-f", batch},
+	 {"vswr-max"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
+};
+INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases),
+			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
+
+// A write that fails after it changed the file sends the record of the value the file now
+// holds, then its failure; where the old value is back, only the failure.
+const inject_case failure_cases[] = {
+	// A shorter value is synchronised before the file is cut to it, and once more after.
+	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch}, {"boot-count"},
+	 {{"fsync", "error=EIO", 2}}, success("serial-nr", 5), error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
+	{"a sync that fails before the cut puts the old value back", files_and_batch(erased, three),
+	 {"-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}}, success("serial-nr", 5),
+	 error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
+	{"an override whose sync fails keeps its trace", {{"serial-nr", "42"}},
+	 {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"}, {{"fsync", "error=EIO", 1}}, warns,
+	 error(-5), 1, {"WARNING serial-nr: 42 -> 43, override", "ERR serial-nr: write failed, Error -5"},
+	 {{"serial-nr", "43"}}},
+	{"a close that fails after a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"close", "error=EIO", 1}}, "", error(-5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "ERR serial-nr: write failed, Error -5"}, {{"serial-nr", "5"}}},
+	{"a close that fails after a run's lines", files_and_batch(erased, three), {"-f", batch},
+	 {"boot-count"}, {{"close", "error=EIO", 1}}, three_lines, error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
+	  "ERR boot-count: write failed, Error -5"},
+	 stored},
+	{"a write that fails puts the old value back", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, "", error(-28), 1,
+	 {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+	// With -J, written lists what the records say the files hold; what follows a failure
+	// is in neither list.
+	{"-J: a sync that fails lists the value the file holds", files_and_batch(erased, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 2}},
+	 R"({"written":["serial-nr","boot-count"],"unchanged":[]})" "\n", error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
+	{"-J: a sync that fails before the cut lists the values before it",
+	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}},
+	 R"({"written":[],"unchanged":["serial-nr"]})" "\n", error_of("boot-count", -5), 1,
+	 {"ERR boot-count: write failed, Error -5"},
+	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
+	{"-J: a close that fails lists its parameter once", files_and_batch(erased, three),
+	 {"-J", "-f", batch}, {"boot-count"}, {{"close", "error=EIO", 1}},
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[]})" "\n", error_of("boot-count", -5),
+	 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
+	  "ERR boot-count: write failed, Error -5"},
+	 stored},
+	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[]})" "\n",
+	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases),
+			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
+
+} // namespace
+} // namespace tool_tests

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// A run whose stdout reader has gone: from its first write until its records are sent, the
+// signals that end a run wait, so that every value it stores keeps its record; then the run
+// ends by the signal, as a shell expects. Before its first write it ends at once.
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include "own_log.h"
+#include "tool_cases.h"
+
+namespace tool_tests {
+namespace {
+
+// Runs the tool with stdout a pipe whose reader is gone before it starts, and SIGPIPE
+// inherited as ignored or not.
+result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
+{
+	std::vector<std::string> words = launcher();
+	words.push_back(TRELBTS_TOOL);
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+
+	const std::string tmp = testing::TempDir() + "dead-pipe." + std::to_string(getpid());
+	started s{-1, tmp + ".none", tmp + ".err"}; // nothing reads stdout
+	int p[2];
+	if (pipe2(p, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+	close(p[0]);
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	// The child inherits what the parent ignores, and gets the default for the rest.
+	struct sigaction ign = {}, old;
+	ign.sa_handler = sigpipe_ignored ? SIG_IGN : SIG_DFL;
+	sigaction(SIGPIPE, &ign, &old);
+	const int rc = posix_spawnp(&s.pid, argv[0], &fa, nullptr, argv.data(), environ);
+	sigaction(SIGPIPE, &old, nullptr);
+	posix_spawn_file_actions_destroy(&fa);
+	close(p[1]);
+	if (rc != 0) {
+		ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
+		s.pid = -1;
+	}
+	return wait(s, hang_ms);
+}
+
+struct pipe_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	bool sigpipe_ignored;
+	std::string err;
+	int status;
+	std::vector<std::string> records;
+	std::vector<file> after;
+};
+
+void PrintTo(const pipe_case &c, std::ostream *os) { *os << c.what; }
+
+class DeadPipe : public own_log::Logged, public testing::WithParamInterface<pipe_case> {};
+
+TEST_P(DeadPipe, StoresEveryValueWithItsRecord)
+{
+	const pipe_case &c = GetParam();
+	for (const auto &f : c.before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	own_log::listener log;
+	const result r = to_dead_pipe(c.args, c.sigpipe_ignored);
+	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.status, c.status);
+	EXPECT_EQ(log.received(), c.records);
+	for (const auto &f : c.after)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
+const int by_sigpipe = 128 + SIGPIPE;
+const std::string three = "serial-nr=5\nboot-count=7\nvswr-max=30\n";
+const std::vector<file> erased = {{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
+const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
+const std::vector<std::string> three_records = {
+	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
+
+const pipe_case pipe_cases[] = {
+	{"a run", files_and_batch(erased, three), {"-f", batch}, false, "", by_sigpipe, three_records,
+	 stored},
+	{"a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"}, false, "", by_sigpipe,
+	 {"NOTICE serial-nr: -1 -> 5"}, {{"serial-nr", "5"}}},
+	{"with SIGPIPE ignored, a failure of stdout", files_and_batch(erased, three), {"-f", batch}, true,
+	 stdout_failed(EPIPE), 1, three_records, stored},
+	{"a run whose notice the reader missed ends at it", files_and_batch(erased, three),
+	 {"--void-warranty", "-f", batch}, false, "", by_sigpipe, {}, erased},
+	{"a line before the first write ends the run there",
+	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}}, "serial-nr=5\nboot-count=7\n"),
+	 {"-f", batch}, false, "", by_sigpipe, {}, {{"boot-count", "65535"}}},
+	{"a dry run ends at its first line", files_and_batch(erased, three), {"-n", "-f", batch}, false, "",
+	 by_sigpipe, {}, erased},
+	// With -J, nothing reaches stdout before the object, which comes once every value is
+	// stored: the run then ends at it, its records sent.
+	{"-J: a run ends at its object", files_and_batch(erased, three), {"-J", "-f", batch}, false, "",
+	 by_sigpipe, three_records, stored},
+	{"-J: the notice goes to stderr, so the run goes on", files_and_batch(erased, three),
+	 {"--void-warranty", "-J", "-f", batch}, false, warns, by_sigpipe,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"}, stored},
+	{"-J: a line left as it is prints nothing before the writes",
+	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}}, "serial-nr=5\nboot-count=7\n"),
+	 {"-J", "-f", batch}, false, "", by_sigpipe, {"NOTICE boot-count: 65535 -> 7"},
+	 {{"boot-count", "7"}}},
+	{"-J with SIGPIPE ignored, a failure of stdout", files_and_batch(erased, three), {"-J", "-f", batch},
+	 true, stdout_failed(EPIPE), 1, three_records, stored},
+};
+INSTANTIATE_TEST_SUITE_P(Signal, DeadPipe, testing::ValuesIn(pipe_cases),
+			 [](const testing::TestParamInfo<pipe_case> &i) { return test_name(i.param.what); });
+
+} // namespace
+} // namespace tool_tests

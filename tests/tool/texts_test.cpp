@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The texts that users and scripts read, pinned byte for byte. Every other test takes them
+// from the tool's messages.h; this table alone writes them out, so that a text changed in
+// the tool fails here until its manual page and its readers change with it.
+#include <filesystem>
+
+#include "tool_cases.h"
+
+namespace tool_tests {
+namespace {
+
+struct pinned {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	std::string out, err;
+	int status;
+	run::out stdout_to = run::out::pipe;
+	const char *link = nullptr; // temp-soc-max made a link to this parameter
+};
+
+void PrintTo(const pinned &p, std::ostream *os) { *os << p.what; }
+
+class Texts : public scratch::Dir, public testing::WithParamInterface<pinned> {};
+
+TEST_P(Texts, AreTheToolsOwn)
+{
+	const pinned &p = GetParam();
+	if (p.link)
+		std::filesystem::create_symlink(p.link, scratch::path("temp-soc-max"));
+	check({p.what, p.before, p.args, p.out, p.err, p.status, {}}, p.stdout_to);
+}
+
+std::string names()
+{
+	std::string s;
+	for (const char *name : int_names())
+		s += std::string(" ") + name + "\n";
+	return s;
+}
+
+const std::vector<file> fresh = {{"serial-nr", "65535"}, {"boot-count", "0"}};
+std::vector<file> fresh_and(const char *text) { return files_and_batch(fresh, text); }
+
+const pinned texts[] = {
+	{"help", {}, {"-h"},
+	 "trelbts-util [--void-warranty -r | -w value] param_name\nPossible param names:\n" + names(), "",
+	 2},
+	{"no name", {}, {}, "", "You must specify the parameter name\n", 2},
+	{"not a parameter", {}, {"foo"}, "", "`foo' is not a valid parameter\n", 2},
+	{"not a value", fresh, {"-w", "12abc", "serial-nr"}, "", "`12abc' is not a valid value\n", 2},
+	{"a name with --file", {}, {"-f", "x", "serial-nr"}, "", "--file takes no parameter name\n", 2},
+	{"a name with --check", {}, {"-c", "x", "serial-nr"}, "", "--check takes no parameter name\n", 2},
+	{"a provisioning file that cannot be opened", {}, {"-f", batch}, "",
+	 batch + ": No such file or directory\n", 2},
+	{"a read", fresh, {"serial-nr"}, "65535\n", "", 0},
+	{"a failed read", {}, {"serial-nr"}, "", "Error -2\n", 1},
+	{"a write", fresh, {"-w", "42", "serial-nr"}, "Success setting serial-nr=42\n", "", 0},
+	{"a refusal", fresh, {"-w", "42", "boot-count"}, "", "Parameter is already set!\r\n", 1},
+	{"the override", fresh, {"--void-warranty", "-w", "7", "boot-count"},
+	 "Will void warranty on write.\nSuccess setting boot-count=7\n", "", 0},
+	{"a dry run", fresh, {"-n", "-w", "42", "serial-nr"}, "Would set serial-nr=42\n", "", 0},
+	{"a run again", fresh_and("serial-nr=65535\n"), {"-f", batch}, "Unchanged serial-nr=65535\n", "",
+	 0},
+	{"a refusal of a run", fresh_and("boot-count=1\n"), {"-f", batch}, "",
+	 "boot-count: Parameter is already set!\n", 1},
+	{"a failure of a run", fresh_and("vswr-max=1\n"), {"-f", batch}, "", "vswr-max: Error -2\n", 1},
+	{"two names of one file", fresh_and("boot-count=1\ntemp-soc-max=2\n"), {"-f", batch}, "",
+	 "temp-soc-max: same file as boot-count\n", 1, out::pipe, "boot-count"},
+	{"a difference", fresh_and("serial-nr=1\n"), {"-c", batch}, "serial-nr: want 1, have 65535\n", "",
+	 1},
+	{"the key in a run", files_and_batch({{"key", "-1"}}, "key=73105\n"), {"-f", batch},
+	 "Success setting key\n", "", 0},
+	{"the key in a dry run", files_and_batch({{"key", "-1"}}, "key=73105\n"), {"-n", "-f", batch},
+	 "Would set key\n", "", 0},
+	{"the key in a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch},
+	 "Unchanged key\n", "", 0},
+	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
+	 "key: differs\n", "", 1},
+	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
+	 batch + ": no parameter to check\n", 2},
+	{"the version", {}, {"-V"},
+	 "trelbts-util " TRELBTS_VERSION "\nparameter directory: " TRELBTS_TEST_PAR_DIR "\n", "", 0},
+	{"names", fresh, {"-a", "boot-count", "serial-nr"}, "boot-count=0\nserial-nr=65535\n", "", 0},
+	{"a read as data", fresh, {"-J", "serial-nr", "--void-warranty"},
+	 "{\"parameters\":{\"serial-nr\":65535},\"unreadable\":{}}\n", "Will void warranty on write.\n", 0},
+	{"a check as data", fresh_and("serial-nr=1\nkey=2\nboot-count=0\nvswr-max=3\n"), {"-J", "-c", batch},
+	 "{\"match\":false,\"differences\":{\"serial-nr\":{\"want\":1,\"have\":65535}},"
+	 "\"unreadable\":{\"key\":-2,\"vswr-max\":-2}}\n",
+	 "key: Error -2\nvswr-max: Error -2\n", 1},
+	{"a run as data", fresh_and("serial-nr=42\nboot-count=0\n"), {"-J", "-f", batch},
+	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"]}\n", "", 0},
+	{"a dry run as data", fresh, {"-J", "-n", "-w", "42", "serial-nr"},
+	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[]}\n", "", 0},
+	{"the version as data", {}, {"-J", "-V"},
+	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
+	 "\"parameters\":[\"temp-supply-max\",\"temp-soc-max\",\"temp-fpga-max\",\"temp-rmsdet-max\","
+	 "\"temp-ocxo-max\",\"temp-tx-max\",\"temp-pa-max\",\"volt-supply-max\",\"pwr-supply-max\","
+	 "\"pwr-pa-max\",\"vswr-max\",\"gps-fix\",\"serial-nr\",\"hours-running\",\"boot-count\",\"key\"]}\n",
+	 "", 0},
+	{"the metrics", fresh, {"--prometheus", "serial-nr", "vswr-max", "key", "boot-count"},
+	 "# HELP trelbts_parameter Value of a parameter of the board.\n"
+	 "# TYPE trelbts_parameter gauge\n"
+	 "trelbts_parameter{name=\"serial-nr\"} 65535\n"
+	 "trelbts_parameter{name=\"boot-count\"} 0\n"
+	 "# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that could "
+	 "not be read.\n"
+	 "# TYPE trelbts_parameter_read_error gauge\n"
+	 "trelbts_parameter_read_error{name=\"vswr-max\"} -2\n",
+	 "vswr-max: Error -2\n", 1},
+	{"stdout that cannot be written", fresh, {"serial-nr"}, "",
+	 "Failed to write standard output: No space left on device\n", 1, out::full},
+};
+INSTANTIATE_TEST_SUITE_P(Pinned, Texts, testing::ValuesIn(texts),
+			 [](const testing::TestParamInfo<pinned> &i) { return test_name(i.param.what); });
+
+} // namespace
+} // namespace tool_tests

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "tool_cases.h"
+
+namespace tool_tests {
+
+void check(const tool_case &c, out stdout_to, const char *stdin_from, unsigned closed)
+{
+	SCOPED_TRACE(c.what);
+	for (const auto &f : c.before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	result r = tool(c.args, stdout_to, launcher(), stdin_from, closed, hang_ms);
+	std::string err = c.err;
+	// Behind a launcher the tool sees its full path as its name, on every line it starts.
+	const std::string_view name = "trelbts-util: ";
+	for (std::size_t line = 0; !launcher().empty() && line < err.size();) {
+		if (err.compare(line, name.size(), name) == 0)
+			err.replace(line, name.size() - 2, TRELBTS_TOOL);
+		const std::size_t end = err.find('\n', line);
+		line = end == std::string::npos ? err.size() : end + 1;
+	}
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, err);
+	EXPECT_EQ(r.status, c.status);
+	for (const auto &f : c.after)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
+std::string test_name(const char *what)
+{
+	std::string s;
+	for (const char *p = what; *p; ++p)
+		s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+	return s;
+}
+
+std::string case_name(const testing::TestParamInfo<tool_case> &i)
+{
+	return test_name(i.param.what);
+}
+
+std::vector<const char *> int_names()
+{
+	std::vector<const char *> names;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (trelbts_par_is_int(p->value))
+			names.push_back(p->name);
+	return names;
+}
+
+std::string help()
+{
+	std::string s = msg::usage;
+	for (const char *name : int_names())
+		s += text(msg::help_name, name);
+	return s;
+}
+
+std::vector<file> board(const std::vector<file> &bad)
+{
+	std::vector<file> files;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (!trelbts_par_is_int(p->value))
+			files.push_back({p->name, "5"});
+	for (const auto &[name, value] : listed) {
+		file f{name, value};
+		for (const auto &b : bad)
+			if (std::strcmp(b.name, name) == 0)
+				f = b;
+		files.push_back(f);
+	}
+	return files;
+}
+
+std::string dump(const std::vector<file> &bad, bool fails)
+{
+	std::string out;
+	for (const auto &[name, value] : listed) {
+		bool good = true;
+		for (const auto &b : bad)
+			good = good && std::strcmp(b.name, name) != 0;
+		if (good != fails)
+			out += std::string(name) + "=" + value + "\n";
+	}
+	return out;
+}
+
+std::vector<file> loaded_board()
+{
+	std::vector<file> f;
+	for (const auto &l : listed)
+		f.push_back({l.first, l.second});
+	return f;
+}
+
+std::vector<std::pair<const char *, std::string>> make_listed()
+{
+	const std::pair<const char *, const char *> named[] = {
+		{"temp-supply-max", "85"}, {"temp-pa-max", "-1"}, {"vswr-max", "7"},
+		{"serial-nr", "1234567"}, {"boot-count", "3"}};
+	const char *const others[] = {"90",	    "95",	   "-40",	 "0",  "65535",
+				      "2147483647", "-2147483648", "254", "1000"};
+	std::vector<std::pair<const char *, std::string>> l;
+	std::size_t next = 0;
+	for (const char *name : int_names()) {
+		const char *v = nullptr;
+		for (const auto &[n, value] : named)
+			if (std::strcmp(n, name) == 0)
+				v = value;
+		l.emplace_back(name, v ? v : others[next++ % std::size(others)]);
+	}
+	return l;
+}
+
+} // namespace tool_tests

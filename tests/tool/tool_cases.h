@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// What the tool's test sources share: a case as a row of facts and how it is run, the
+// tool's texts as its sources define them (tests/tool/texts_test.cpp pins them), and a
+// board of scratch parameter files made from the catalogue.
+#pragma once
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "messages.h"
+#include "par_file.h"
+#include "run.h"
+#include "scratch.h"
+#include "trelbts_par.h"
+
+namespace tool_tests {
+
+using namespace run;
+namespace msg = trelbts::msg;
+
+struct tool_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	std::string out, err;
+	int status;
+	std::vector<file> after; // files to check afterwards; unlisted ones are not looked at
+};
+
+// A run that takes longer than this has hung: every wait of the tool ends at its lock
+// deadline, and a slow machine under a checker gets five times that.
+inline constexpr int hang_ms = 5 * trelbts::lock_wait_ms;
+
+void check(const tool_case &c, out stdout_to = out::pipe, const char *stdin_from = nullptr,
+	   unsigned closed = none);
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const tool_case &c, std::ostream *os) { *os << c.what; }
+
+std::string test_name(const char *what);
+
+std::string case_name(const testing::TestParamInfo<tool_case> &i);
+
+// The rows of every table of plain runs; each source instantiates its own tables.
+class Tool : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+
+// Runs of a whole board, in more than one source.
+class Board : public scratch::Dir {};
+
+// ---- The tool's texts, as its sources define them.
+
+// A message with its values, as the tool prints it.
+template <typename... Args>
+std::string text(const char *format, Args... args)
+{
+	const int n = std::snprintf(nullptr, 0, format, args...);
+	std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+	std::snprintf(s.data(), s.size() + 1, format, args...);
+	return s;
+}
+
+inline const std::string warns = msg::void_warranty;
+inline const std::string no_name = msg::no_name;
+inline const std::string set = msg::already_set;
+inline const std::optional<std::string> missing;
+
+inline std::string error(int code) { return text(msg::error, code); }
+inline std::string error_of(const char *name, int code) { return text(msg::error_named, name, code); }
+inline std::string refused_of(const char *name) { return text(msg::already_set_named, name); }
+inline std::string same_file(const char *name, const char *other)
+{
+	return text(msg::same_file, name, other);
+}
+inline std::string success(const char *name, int v) { return text(msg::written, name, v); }
+inline std::string would(const char *name, int v) { return text(msg::would_write, name, v); }
+inline std::string unchanged(const char *name, int v) { return text(msg::unchanged, name, v); }
+inline std::string differs(const char *name, int want, int have)
+{
+	return text(msg::differs, name, want, have);
+}
+// The key's lines of the board-wide actions.
+inline std::string hidden_success(const char *name) { return text(msg::written_secret, name); }
+inline std::string hidden_would(const char *name) { return text(msg::would_write_secret, name); }
+inline std::string hidden_unchanged(const char *name) { return text(msg::unchanged_secret, name); }
+inline std::string hidden_differs(const char *name) { return text(msg::differs_secret, name); }
+inline std::string nothing_to_check(const std::string &file)
+{
+	return text(msg::nothing_to_check, file.c_str());
+}
+inline std::string not_a_parameter(const std::string &name)
+{
+	return text(msg::not_a_parameter, name.c_str());
+}
+inline std::string not_a_value(const std::string &v) { return text(msg::not_a_value, v.c_str()); }
+inline std::string takes_no_name(const char *option) { return text(msg::takes_no_name, option); }
+inline std::string file_error(const std::string &file, int e)
+{
+	return text(msg::file_error, file.c_str(), std::strerror(e));
+}
+inline std::string stdout_failed(int e) { return text(msg::stdout_failed, std::strerror(e)); }
+inline std::string version()
+{
+	return text(msg::version, TRELBTS_VERSION, TRELBTS_TEST_PAR_DIR);
+}
+
+// ---- The catalogue's integer parameters, as -h lists them.
+
+std::vector<const char *> int_names();
+
+std::string help();
+
+// Each parameter -h lists, in its order, with a value of its own for the dump: those that
+// tests name hold what they expect, the others take the values of others in turn. None is
+// 255, which a case erases every parameter to before it loads a dump.
+std::vector<std::pair<const char *, std::string>> make_listed();
+inline const std::vector<std::pair<const char *, std::string>> listed = make_listed();
+
+// Every listed file holding its value (as the store writes it), but those in bad, which
+// hold the given bytes or are missing; the parameters -h does not list are there too and
+// never dumped.
+std::vector<file> board(const std::vector<file> &bad = {});
+
+// What the dump prints for board(bad): the stdout lines, or the stderr lines (fails).
+std::string dump(const std::vector<file> &bad = {}, bool fails = false);
+
+// The listed parameters of board(), as a dump of it loads them.
+std::vector<file> loaded_board();
+
+// ---- Provisioning files: the one of a case lives beside the parameter files.
+
+inline const std::string batch = scratch::path("batch").string();
+inline const std::string batch_dir = scratch::dir.string();
+inline const std::string at = batch + ":";
+inline const std::vector<file> set_files = {{"serial-nr", "65535"}, {"boot-count", "3"}};
+
+inline std::vector<file> files_and_batch(std::vector<file> f, std::string bytes)
+{
+	f.push_back({"batch", std::move(bytes)});
+	return f;
+}
+// A board that a run has provisioned in part.
+inline const std::vector<file> partly_done = {
+	{"serial-nr", "42"}, {"temp-pa-max", "255"}, {"boot-count", "7"}};
+
+inline std::vector<file> with_batch(std::string bytes) { return files_and_batch(set_files, std::move(bytes)); }
+inline std::vector<file> board_and_batch(std::string bytes) { return files_and_batch(board(), std::move(bytes)); }
+
+} // namespace tool_tests
