@@ -12,79 +12,44 @@ version_added: 1.0.0
 description:
   - Brings parameters of the managed board to the values given, through the board's
     C(trelbts-util); the module never touches a parameter file itself, so the tool's
-    locking and its write-once rule apply.
-  - It first compares the board with I(values) (C(trelbts-util --check -)). When every
-    parameter already holds its value, nothing is written and C(changed) is false.
-  - Otherwise it runs the values as a provisioning file (C(trelbts-util --file -)). The
-    tool locks and checks every parameter named before the first write, so a refusal
-    writes nothing. A parameter that holds its value already is not written.
+    locking, its write-once rule and its system-log record of every change apply.
+  - It runs the tool with C(--json) and reads only the one JSON object that the tool
+    prints. Output that is not one object (nothing at all, more lines, a tool too old
+    to know C(--json)) fails the task with the tool's output in the message.
+  - It first asks the tool for its parameter names (C(trelbts-util --json --version)),
+    then compares the board with I(values) (C(trelbts-util --json --check -)). When
+    every parameter already holds its value, nothing is written and C(changed) is
+    false.
+  - Otherwise it runs the values as a provisioning file (C(trelbts-util --json --file
+    -)). The tool locks and checks every parameter named before the first write, so a
+    refusal writes nothing. A parameter that holds its value already is not written.
   - In check mode it makes the tool's dry run (C(-n)) instead, which makes the same
     checks under the same locks and writes nothing; a refusal fails as it would for real.
   - A value that is set (anything but the erased patterns -1, 255 and 65535) is
     overwritten only with I(void_warranty). Overriding a set value voids the board's
     warranty.
+  - "Writing needs the rights to write the parameter files, on most boards root
+    (C(become: true))."
 options:
   values:
     description:
-      - The parameters to set, by name, to their int32 values. Parameters not named are
-        neither read nor written.
+      - The parameters to set, by name, to their int32 values. Any name that the board's
+        C(trelbts-util) knows; parameters not named are neither read nor written.
+      - A value is an integer or a string of ASCII decimal digits with an optional sign,
+        from -2147483648 to 2147483647. Anything else (a boolean, a float, C("1_000"),
+        C("0x1F"), digits of other scripts, a null) fails the task, naming the
+        parameter, before the board is touched.
+      - YAML reads unquoted C(yes), C(no), C(on), C(off), C(true) and C(false) as
+        booleans, and turns unquoted C(010), C(0x1F) and C(1_000) into the integers 8,
+        31 and 1000 before the module sees them. Write plain decimals, or quote them
+        (C("010") is 10).
+      - The value of C(key) never appears in the result, the diff or a log line of the
+        module; the diff shows C(********), marked C((old)) and C((new)) when it
+        changes. The module hides it wherever it appears in other text of the result,
+        as Ansible does for every secret option, so a short key hides those digits of
+        other values too.
     type: dict
     required: true
-    suboptions:
-      temp-supply-max:
-        description: A temperature limit.
-        type: int
-      temp-soc-max:
-        description: A temperature limit.
-        type: int
-      temp-fpga-max:
-        description: A temperature limit.
-        type: int
-      temp-rmsdet-max:
-        description: A temperature limit.
-        type: int
-      temp-ocxo-max:
-        description: A temperature limit.
-        type: int
-      temp-tx-max:
-        description: A temperature limit.
-        type: int
-      temp-pa-max:
-        description: A temperature limit.
-        type: int
-      volt-supply-max:
-        description: The supply voltage limit.
-        type: int
-      pwr-supply-max:
-        description: A power limit.
-        type: int
-      pwr-pa-max:
-        description: A power limit.
-        type: int
-      vswr-max:
-        description: The VSWR limit.
-        type: int
-      gps-fix:
-        description: The GPS fix.
-        type: int
-      serial-nr:
-        description: The board's serial number.
-        type: int
-      hours-running:
-        description: The count of hours running.
-        type: int
-      boot-count:
-        description: The count of boots.
-        type: int
-      key:
-        description:
-          - The key. Its value never appears in the result, the diff or a log line of
-            the module; the diff shows C(********), marked C((old)) and C((new)) when it
-            changes.
-          - Ansible also hides the value wherever it appears in other text of the
-            result, as for every secret option, so a short key hides those digits of
-            other values too.
-        type: int
   void_warranty:
     description:
       - Overwrite values that are already set (C(--void-warranty)). This voids the
@@ -93,7 +58,8 @@ options:
     default: false
   tool:
     description:
-      - The tool to run on the board, a path or a name looked up in C(PATH).
+      - The tool to run on the board, a path or a name looked up in C(PATH). It must
+        know C(--json).
     type: str
     default: trelbts-util
 attributes:
@@ -108,7 +74,12 @@ attributes:
 notes:
   - The comparison and the write are two runs of the tool; a parameter that another
     program sets to its value in between is reported under C(unchanged).
-  - A failed write stops the tool's run; C(written) then says what was written.
+  - A write that fails stops the tool's run; C(written) then lists the parameters whose
+    files hold their new values, and C(changed) is true when there is one. A run whose
+    output holds no result object fails with C(changed) true, since what it wrote
+    cannot be known; a dry run writes nothing and says C(changed) false.
+  - Lines the tool prints on standard error in a run that succeeds (such as a change
+    whose system-log record was dropped) are returned as warnings.
 seealso:
   - module: trelbts.board.parameters_info
 author:
@@ -121,49 +92,82 @@ EXAMPLES = r'''
     values:
       temp-pa-max: 100
       vswr-max: 30
+  become: true
 
 - name: Give the board its serial number, once
   trelbts.board.parameters:
     values:
       serial-nr: "{{ serial }}"
+  become: true
 
 - name: Correct a serial number that was set wrongly, voiding the warranty
   trelbts.board.parameters:
     values:
-      serial-nr: 1234567
+      serial-nr: "0001234567"
     void_warranty: true
+  become: true
 '''
 
 RETURN = r'''
 written:
   description:
     - The parameters written, in catalogue order; in check mode those that would be.
-    - On a failed write, those written before it.
-  returned: always
+    - On a failed write, those whose files hold their new values when the run stopped.
+  returned: always, but after a run of the tool that printed no result object
   type: list
   elements: str
   sample: ["vswr-max", "serial-nr"]
 unchanged:
   description: The parameters that already held their values and were not written.
-  returned: always
+  returned: always, but after a run of the tool that printed no result object
   type: list
   elements: str
   sample: ["temp-pa-max"]
 problems:
   description:
-    - "On failure, the tool's error lines, each naming its parameter, for example
-      C(serial-nr: Parameter is already set!) or C(vswr-max: Error -2); C(msg) joins
-      them."
+    - "On failure, the reasons, each naming its parameter, for example
+      C(serial-nr: Parameter is already set!), C(vswr-max: Error -2) or the refusal of
+      a value; C(msg) joins them."
   returned: failure
   type: list
   elements: str
   sample: ["serial-nr: Parameter is already set!"]
 '''
 
-from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils import basic
+from ansible.module_utils.common.validation import check_type_dict
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
-    MASK, NAMES, SECRET, ToolFailure, diff, provisioning, provisioning_text, verify)
+    MASK, SECRET, ToolFailure, catalogue, checked_values, diff, provisioning,
+    provisioning_text, verify)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
+
+
+def argument_spec():
+    """The module's options. The names in values are the tool's, unknown here, so each
+    one given is declared as it comes, its value as given: Ansible then hides the key's
+    value as a secret option's wherever it would go, the log of the invocation on the
+    board included."""
+    given = (basic._load_params() or {}).get('values')
+    try:
+        given = check_type_dict(given) if given is not None else {}
+    except TypeError:
+        given = {}
+    values = dict(type='dict', required=True)
+    if given:
+        values['options'] = dict((n, dict(type='raw', no_log=n in SECRET)) for n in given)
+    return dict(
+        values=values,
+        void_warranty=dict(type='bool', default=False),
+        tool=dict(type='str', default='trelbts-util'),
+    )
+
+
+def hide_secrets(module, values):
+    """The secret's value as the tool gets it, hidden too; like Ansible, not one that
+    is 0 (it would hide every zero)."""
+    for n in SECRET:
+        if values.get(n):
+            module.no_log_values.add(str(values[n]))
 
 
 def masked_invocation(module):
@@ -175,15 +179,7 @@ def masked_invocation(module):
 
 
 def main():
-    module = AnsibleModule(
-        argument_spec=dict(
-            values=dict(type='dict', required=True, options=dict(
-                (n, dict(type='int', no_log=n in SECRET)) for n in NAMES)),
-            void_warranty=dict(type='bool', default=False),
-            tool=dict(type='str', default='trelbts-util'),
-        ),
-        supports_check_mode=True,
-    )
+    module = basic.AnsibleModule(argument_spec=argument_spec(), supports_check_mode=True)
 
     def leave(failed=False, **result):
         result['invocation'] = masked_invocation(module)
@@ -191,25 +187,30 @@ def main():
             module.fail_json(**result)
         module.exit_json(**result)
 
-    values = module.params['values']
     try:
-        text, order = provisioning_text(values)
-        if not order:
+        values = checked_values(module.params['values'])
+        hide_secrets(module, values)
+        if not values:
             leave(changed=False, written=[], unchanged=[])
         tool = find_tool(module)
-        rc, out, err = run(module, [tool, '--check', '-'], text)
-        current, differs = verify(tool, values, order, rc, out, err)
+        names = catalogue(tool, *run(module, [tool, '--json', '--version']))
+        text, order = provisioning_text(values, names)
+        rc, out, err = run(module, [tool, '--json', '--check', '-'], text)
+        current, differs, notes = verify(tool, values, order, rc, out, err)
         result = dict(changed=False, written=[], unchanged=list(order))
         if differs:
-            args = [tool] + (['--void-warranty'] if module.params['void_warranty'] else [])
+            args = [tool, '--json'] + (['--void-warranty'] if module.params['void_warranty'] else [])
             args += ['-n'] if module.check_mode else []
             rc, out, err = run(module, args + ['--file', '-'], text)
-            written, unchanged = provisioning(tool, order, rc, out, err, module.check_mode)
+            written, unchanged, notes = provisioning(tool, order, rc, out, err, module.check_mode)
             result = dict(changed=bool(written), written=written, unchanged=unchanged)
     except ToolFailure as e:
-        e.result.setdefault('written', [])
-        e.result.setdefault('unchanged', [])
+        # Failures before the write changed nothing; the write's own say what it did.
+        if 'changed' not in e.result:
+            e.result.update(changed=False, written=[], unchanged=[])
         leave(failed=True, msg=e.msg, **e.result)
+    for line in notes:
+        module.warn(line)
     if module._diff:
         result['diff'] = diff(values, order, current)
     leave(**result)

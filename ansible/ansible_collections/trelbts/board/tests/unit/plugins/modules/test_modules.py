@@ -1,0 +1,171 @@
+# -*- coding: utf-8 -*-
+# SPDX-License-Identifier: MIT
+# Both modules run whole, as Ansible runs them, against a tool that answers each command
+# line with canned output: which runs they make, in what order, and the result they
+# print, secrets masked as Ansible masks them.
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
+
+import json
+
+import pytest
+
+from ansible.module_utils import basic
+from ansible.module_utils.common import warnings
+from ansible_collections.trelbts.board.plugins.modules import parameters, parameters_info
+
+TOOL = '/opt/trelbts-util'
+NAMES = ['temp-pa-max', 'vswr-max', 'gps-fix', 'serial-nr', 'boot-count', 'key']
+VERSION = json.dumps({'version': '1.3.0', 'parameter_directory': '/run/x',
+                      'parameters': NAMES}) + '\n'
+
+
+class Board(object):
+    """The tool's answers, by command line after the tool, and the runs made."""
+
+    def __init__(self, answers):
+        self.answers = answers
+        self.runs = []
+
+    def run_command(self, args, data=None, **kwargs):
+        assert args[0] == TOOL
+        self.runs.append((' '.join(args[1:]), data))
+        return self.answers[' '.join(args[1:])]
+
+
+LOGGED = []
+
+
+def module_run(monkeypatch, capsys, main, answers, **args):
+    """The result that MAIN prints, and the runs it made of the tool; what it would
+    log on the board in LOGGED."""
+    board = Board(answers)
+    args.setdefault('tool', TOOL)
+    monkeypatch.setattr(basic, '_ANSIBLE_ARGS', json.dumps({'ANSIBLE_MODULE_ARGS': args}).encode())
+    monkeypatch.setattr(basic.AnsibleModule, 'run_command',
+                        lambda self, a, **kw: board.run_command(a, **kw))
+    monkeypatch.setattr(basic.AnsibleModule, 'log',
+                        lambda self, msg, log_args=None: LOGGED.append((msg, log_args)))
+    monkeypatch.setattr(warnings, '_global_warnings', [])
+    del LOGGED[:]
+    with pytest.raises(SystemExit):
+        main()
+    out = capsys.readouterr().out
+    return json.loads(out), board.runs
+
+
+CHECK = '--json --check -'
+FILE = '--json --file -'
+TEXT = 'vswr-max=30\nserial-nr=1234567\nkey=4242\n'
+DIFFERS = json.dumps({'match': False, 'differences': {
+    'serial-nr': {'want': 1234567, 'have': -1}, 'key': {}}, 'unreadable': {}}) + '\n'
+WRITTEN = json.dumps({'written': ['serial-nr', 'key'], 'unchanged': ['vswr-max']}) + '\n'
+VALUES = {'key': '4242', 'serial-nr': 1234567, 'vswr-max': '30'}
+
+
+def test_a_write_asks_the_names_checks_then_writes(monkeypatch, capsys):
+    result, runs = module_run(monkeypatch, capsys, parameters.main, {
+        '--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''),
+        FILE: (0, WRITTEN, 'serial-nr: change not recorded in the system log\n'),
+    }, values=VALUES, _ansible_diff=True)
+    assert runs == [('--json --version', None), (CHECK, TEXT), (FILE, TEXT)]
+    assert result['changed'] and 'failed' not in result
+    assert (result['written'], result['unchanged']) == (['serial-nr', 'key'], ['vswr-max'])
+    assert result['warnings'] == ['serial-nr: change not recorded in the system log']
+    assert result['diff'] == {
+        'before': 'vswr-max=30\nserial-nr=-1\nkey=******** (old)\n',
+        'after': 'vswr-max=30\nserial-nr=1234567\nkey=******** (new)\n'}
+    assert '4242' not in json.dumps(result)
+    assert LOGGED[0][0].startswith('Invoked with values=') and '4242' not in repr(LOGGED)
+
+
+def test_check_mode_and_void_warranty_reach_the_run(monkeypatch, capsys):
+    dry = json.dumps({'would_write': ['serial-nr', 'key'], 'unchanged': ['vswr-max']}) + '\n'
+    result, runs = module_run(monkeypatch, capsys, parameters.main, {
+        '--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''),
+        '--json --void-warranty -n --file -': (0, dry, 'Will void warranty on write.\n'),
+    }, values=VALUES, void_warranty=True, _ansible_check_mode=True)
+    assert [r[0] for r in runs] == ['--json --version', CHECK, '--json --void-warranty -n --file -']
+    assert result['changed'] and result['written'] == ['serial-nr', 'key']
+    assert 'warnings' not in result
+
+
+FAILURES = [
+    # what it proves, values, the tool's answers, runs made, expected result (subset)
+    ('booleans and bad strings fail before the tool runs, naming each parameter',
+     {'vswr-max': True, 'boot-count': '1_000', 'key': '4x4'}, {}, [],
+     {'changed': False, 'written': [], 'unchanged': [],
+      'msg': "vswr-max: a boolean (true) is not a number; YAML reads unquoted yes, no, on, "
+             "off, true and false as booleans; boot-count: '1_000' is not a decimal integer "
+             "(ASCII digits with an optional sign); key: '********' is not a decimal integer "
+             "(ASCII digits with an optional sign)"}),
+    ('a name the tool does not know fails before the board is read',
+     {'serial': 1}, {'--json --version': (0, VERSION, '')}, ['--json --version'],
+     {'changed': False, 'written': [], 'msg': 'unknown parameter names: serial'}),
+    ('a tool too old to know --json fails with its message',
+     {'serial-nr': 1}, {'--json --version': (2, '', "trelbts-util: invalid option -- 'J'\n")},
+     ['--json --version'],
+     {'changed': False, 'msg': "trelbts-util: invalid option -- 'J'"}),
+    ('a check that prints nothing with status 0 is no match',
+     {'serial-nr': 1}, {'--json --version': (0, VERSION, ''), CHECK: (0, '', '')},
+     ['--json --version', CHECK],
+     {'changed': False, 'msg': 'unexpected output from /opt/trelbts-util --check (status 0): '
+                               'stdout: nothing; stderr: nothing'}),
+    ('a line after a successful run: changed and written from the object',
+     VALUES, {'--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''),
+              FILE: (0, WRITTEN + 'provisioned\n', '')},
+     ['--json --version', CHECK, FILE],
+     {'changed': True, 'written': ['serial-nr', 'key'], 'unchanged': ['vswr-max']}),
+    ('a run that printed no object: changed, written unknown',
+     VALUES, {'--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''), FILE: (0, '', '')},
+     ['--json --version', CHECK, FILE], {'changed': True}),
+    ('values written, then a failure: changed, and the values written',
+     VALUES, {'--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''),
+              FILE: (1, json.dumps({'written': ['serial-nr'], 'unchanged': ['vswr-max']}) + '\n',
+                     'key: Error -28\n')},
+     ['--json --version', CHECK, FILE],
+     {'changed': True, 'written': ['serial-nr'], 'msg': 'key: Error -28',
+      'problems': ['key: Error -28']}),
+]
+
+
+@pytest.mark.parametrize('what,values,answers,runs,want', FAILURES, ids=[c[0] for c in FAILURES])
+def test_parameters_failures(monkeypatch, capsys, what, values, answers, runs, want):
+    result, made = module_run(monkeypatch, capsys, parameters.main, answers, values=values)
+    assert result['failed'] and [r[0] for r in made] == runs
+    assert dict((k, result.get(k)) for k in want) == want
+    if 'written' not in want and want['changed']:
+        assert 'written' not in result and 'unchanged' not in result
+    assert '4x4' not in json.dumps(result) and '4242' not in json.dumps(result)
+    assert '4x4' not in repr(LOGGED) and '4242' not in repr(LOGGED)
+
+
+def test_nothing_to_set_runs_nothing(monkeypatch, capsys):
+    result, runs = module_run(monkeypatch, capsys, parameters.main, {}, values={})
+    assert runs == [] and not result['changed'] and result['written'] == []
+
+
+INFO = json.dumps({'parameters': {'gps-fix': 3}, 'unreadable': {'serial-nr': -2}}) + '\n'
+
+INFO_CASES = [
+    # what it proves, names, the tool's answers, runs made, expected result (subset)
+    ('the dump', None,
+     {'--json --all': (0, json.dumps({'parameters': {'serial-nr': 1}, 'unreadable': {}}) + '\n', '')},
+     ['--json --all'], {'parameters': {'serial-nr': 1}, 'unreadable': {}}),
+    ('names after the options end, each once', ['gps-fix', 'serial-nr', 'gps-fix'],
+     {'--json --all -- gps-fix serial-nr': (1, INFO, 'serial-nr: Error -2\n')},
+     ['--json --all -- gps-fix serial-nr'],
+     {'parameters': {'gps-fix': 3}, 'unreadable': {'serial-nr': -2}}),
+    ('the key is never read', ['serial-nr', 'key'], {}, [],
+     {'failed': True, 'msg': 'key: not read: its value never enters a result'}),
+    ('a name the tool does not know fails with its message', ['serial'],
+     {'--json --all -- serial': (2, '', "`serial' is not a valid parameter\n")},
+     ['--json --all -- serial'], {'failed': True, 'msg': "`serial' is not a valid parameter"}),
+]
+
+
+@pytest.mark.parametrize('what,names,answers,runs,want', INFO_CASES, ids=[c[0] for c in INFO_CASES])
+def test_parameters_info(monkeypatch, capsys, what, names, answers, runs, want):
+    result, made = module_run(monkeypatch, capsys, parameters_info.main, answers, names=names)
+    assert [r[0] for r in made] == runs and not result.get('changed')
+    assert dict((k, result.get(k)) for k in want) == want
