@@ -90,12 +90,15 @@ std::string dump_metrics(const std::vector<bad> &bads = {})
 	       (codes.empty() ? "" : msg::error_metric + codes);
 }
 
-const std::string full_dump =
-	R"({"parameters":{"temp-supply-max":85,"temp-soc-max":90,"temp-fpga-max":95,)"
-	R"("temp-rmsdet-max":-40,"temp-ocxo-max":0,"temp-tx-max":65535,"temp-pa-max":-1,)"
-	R"("volt-supply-max":2147483647,"pwr-supply-max":-2147483648,"pwr-pa-max":254,)"
-	R"("vswr-max":7,"serial-nr":1234567,"hours-running":1000,"boot-count":3},"unreadable":{}})"
-	"\n";
+// The dump of board(), in the order -h lists.
+std::string make_full_dump()
+{
+	std::string members;
+	for (const auto &[name, value] : listed)
+		members += std::string(members.empty() ? "" : ",") + '"' + name + "\":" + value;
+	return R"({"parameters":{)" + members + R"(},"unreadable":{}})" "\n";
+}
+const std::string full_dump = make_full_dump();
 
 // -J with a read, --all and --all NAME...: the values and the codes of what was not read.
 const tool_case read_cases[] = {
@@ -232,12 +235,8 @@ const tool_case write_cases[] = {
 INSTANTIATE_TEST_SUITE_P(JsonWrite, Tool, testing::ValuesIn(write_cases), case_name);
 
 // -J -V: the version, the directory built in and every name; -J and the command line.
-const std::string version_json =
-	R"({"version":")" TRELBTS_VERSION R"(","parameter_directory":")" TRELBTS_TEST_PAR_DIR
-	R"(","parameters":["temp-supply-max","temp-soc-max","temp-fpga-max","temp-rmsdet-max",)"
-	R"("temp-ocxo-max","temp-tx-max","temp-pa-max","volt-supply-max","pwr-supply-max",)"
-	R"("pwr-pa-max","vswr-max","gps-fix","serial-nr","hours-running","boot-count","key"]})"
-	"\n";
+const std::string version_json = R"({"version":")" TRELBTS_VERSION R"(","parameter_directory":")"
+				 TRELBTS_TEST_PAR_DIR R"(","parameters":[)" + json_names() + "]}\n";
 const tool_case usage_cases[] = {
 	{"the version", {}, {"-J", "-V"}, version_json, "", 0, {}},
 	{"the version, long options", {}, {"--version", "--json"}, version_json, "", 0, {}},

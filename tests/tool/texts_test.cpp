@@ -94,9 +94,7 @@ const pinned texts[] = {
 	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[]}\n", "", 0},
 	{"the version as data", {}, {"-J", "-V"},
 	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
-	 "\"parameters\":[\"temp-supply-max\",\"temp-soc-max\",\"temp-fpga-max\",\"temp-rmsdet-max\","
-	 "\"temp-ocxo-max\",\"temp-tx-max\",\"temp-pa-max\",\"volt-supply-max\",\"pwr-supply-max\","
-	 "\"pwr-pa-max\",\"vswr-max\",\"gps-fix\",\"serial-nr\",\"hours-running\",\"boot-count\",\"key\"]}\n",
+	 "\"parameters\":[" + json_names() + "]}\n",
 	 "", 0},
 	{"the metrics", fresh, {"--prometheus", "serial-nr", "vswr-max", "key", "boot-count"},
 	 "# HELP trelbts_parameter Value of a parameter of the board.\n"

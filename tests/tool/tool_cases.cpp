@@ -48,6 +48,14 @@ std::vector<const char *> int_names()
 	return names;
 }
 
+std::string json_names()
+{
+	std::string s;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		s += std::string(s.empty() ? "" : ",") + '"' + p->name + '"';
+	return s;
+}
+
 std::string help()
 {
 	std::string s = msg::usage;

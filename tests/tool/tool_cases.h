@@ -117,6 +117,9 @@ std::vector<const char *> int_names();
 
 std::string help();
 
+// Every catalogue name in catalogue order, as a JSON array's members: "a","b",...
+std::string json_names();
+
 // Each parameter -h lists, in its order, with a value of its own for the dump: those that
 // tests name hold what they expect, the others take the values of others in turn. None is
 // 255, which a case erases every parameter to before it loads a dump.
