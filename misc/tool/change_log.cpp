@@ -14,6 +14,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "messages.h"
+
 namespace trelbts {
 
 namespace {
@@ -216,8 +218,7 @@ void change_log::send() const
 				p = peer::stuck;
 		}
 		if (p == peer::stuck && e.priority != LOG_ERR)
-			std::fprintf(stderr, "%s: change not recorded in the system log\n",
-				     trelbts_par_names[e.par].name);
+			std::fprintf(stderr, msg::not_recorded, trelbts_par_names[e.par].name);
 	}
 }
 

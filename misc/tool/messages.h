@@ -33,6 +33,10 @@ inline constexpr char already_set_named[] = "%s: Parameter is already set!\n";
 inline constexpr char same_file[] = "%s: same file as %s\n";
 inline constexpr char stdout_failed[] = "Failed to write standard output: %s\n";
 
+// A stored change whose record the system log did not take in time, on stderr; the status
+// stays the run's.
+inline constexpr char not_recorded[] = "%s: change not recorded in the system log\n";
+
 // What a read finds, on stdout.
 inline constexpr char value[] = "%d\n";
 inline constexpr char name_value[] = "%s=%d\n";
