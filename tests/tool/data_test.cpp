@@ -450,7 +450,9 @@ TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 		words.push_back(TRELBTS_TOOL);
 		words.insert(words.end(), args.begin(), args.end());
 		started s = start(words, nullptr);
-		const auto end = std::chrono::steady_clock::now() + 3s;
+		// The state holds for the whole lock deadline once reached; the bound only ends a
+		// run that never gets there, however slowly it starts (memcheck, two cores).
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
 		while (!(has_open(s.pid, scratch::path("boot-count")) && locked("serial-nr")) &&
 		       std::chrono::steady_clock::now() < end)
 			std::this_thread::sleep_for(1ms);
