@@ -413,18 +413,6 @@ TEST_F(Board, TwoNamesOfOneFile)
 	       0, {}});
 }
 
-// True once the child has the file open.
-bool has_open(pid_t pid, const fs::path &file)
-{
-	std::error_code ec;
-	for (const auto &e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-		std::error_code rc;
-		if (fs::equivalent(e.path(), file, rc))
-			return true;
-	}
-	return false;
-}
-
 // True while someone else holds a lock on the file that keeps a writer out.
 bool locked(const char *name)
 {
@@ -450,11 +438,12 @@ TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 		words.push_back(TRELBTS_TOOL);
 		words.insert(words.end(), args.begin(), args.end());
 		started s = start(words, nullptr);
-		// The state holds for the whole lock deadline once reached; the bound only ends a
-		// run that never gets there, however slowly it starts (memcheck, two cores).
+		// serial-nr comes first in catalogue order: once the run holds it, it waits for
+		// boot-count, and the state lasts the whole lock deadline. The bound only ends a run
+		// that never gets there, however slowly it starts (memcheck, which runs the tool in
+		// a child of its wrapper, on two cores).
 		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
-		while (!(has_open(s.pid, scratch::path("boot-count")) && locked("serial-nr")) &&
-		       std::chrono::steady_clock::now() < end)
+		while (!locked("serial-nr") && std::chrono::steady_clock::now() < end)
 			std::this_thread::sleep_for(1ms);
 		EXPECT_TRUE(locked("serial-nr")) << "serial-nr is not locked while boot-count is waited for";
 		ASSERT_EQ(ftruncate(holder, 0), 0);
