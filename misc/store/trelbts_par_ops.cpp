@@ -25,16 +25,22 @@ int open_par_set(unsigned int par, unique_fd &fd)
 	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
 }
 
+// Opens a parameter for a read under its shared lock, or without it once the wait is over.
+int open_par_get(unsigned int par, unique_fd &fd)
+{
+	path_buf p;
+	build_path(par, p);
+	return open_shared(p.text, fd);
+}
+
 } // namespace
 
 int trelbts_par_get_int(unsigned int par, int32_t *val)
 {
 	if (par >= TRELBTS_PAR_COUNT)
 		return -ENODEV;
-	path_buf p;
-	build_path(par, p);
 	unique_fd fd;
-	if (int rc = open_shared(p.text, fd); rc < 0)
+	if (int rc = open_par_get(par, fd); rc < 0)
 		return rc;
 	return read_value(fd.get(), *val);
 }
@@ -102,10 +108,8 @@ int trelbts_par_get_buf(unsigned int par, void *buf, size_t len)
 		return -ENODEV;
 	if (len > INT_MAX)
 		return -EINVAL;
-	path_buf p;
-	build_path(par, p);
 	unique_fd fd;
-	if (int rc = open_shared(p.text, fd); rc < 0)
+	if (int rc = open_par_get(par, fd); rc < 0)
 		return rc;
 	// A read call wants a buffer even for no bytes; callers may pass NULL with 0.
 	return len ? static_cast<int>(read_snapshot(fd.get(), buf, len)) : 0;

@@ -9,7 +9,7 @@
 
 #include <trelbts_par.h>
 
-static int failures;
+#include "check.h"
 
 /* Writes only over the erased pattern of 32 bits. */
 static int only_over_minus_one(const int32_t *cur, void *arg)
@@ -17,14 +17,6 @@ static int only_over_minus_one(const int32_t *cur, void *arg)
 	(void)arg;
 	return cur && *cur == -1;
 }
-
-#define CHECK(cond)                                                          \
-	do {                                                                 \
-		if (!(cond)) {                                               \
-			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-			failures++;                                          \
-		}                                                            \
-	} while (0)
 
 /* A FIFO in place of each parameter that the readers below take: none of them may wait
  * for a peer. A hang ends the program by its alarm. */

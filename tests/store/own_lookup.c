@@ -12,6 +12,8 @@
 
 #include <trelbts_par.h>
 
+#include "check.h"
+
 /* The program's own names for some of the same numbers. */
 static const struct trelbts_value_name own_names[] = {
 	{TRELBTS_PAR_SERIAL_NR, "uplink"},
@@ -32,16 +34,6 @@ const char *get_value_string(const struct trelbts_value_name *table, uint32_t va
 			return p->name;
 	return NULL;
 }
-
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                 \
-		if (!(cond)) {                                               \
-			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-			failures++;                                          \
-		}                                                            \
-	} while (0)
 
 /* What the store's file of par holds, read past the store, or "" when it cannot be read. */
 static const char *file_of(const char *dir, unsigned int par)

@@ -15,17 +15,9 @@
 
 #include <trelbts_par.h>
 
+#include "check.h"
+
 #define STACK_SIZE (64 * 1024)
-
-static int failures;
-
-#define CHECK(cond)                                                          \
-	do {                                                                 \
-		if (!(cond)) {                                               \
-			fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-			failures++;                                          \
-		}                                                            \
-	} while (0)
 
 static int always(const int32_t *cur, void *arg)
 {

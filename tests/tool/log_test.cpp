@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 // The test's own /dev (own_log.h), where it listens at /dev/log.
 using own_log::failed;
 using own_log::log_path;
-using own_log::own_dev;
 
 // The two kinds of socket a log daemon listens at.
 enum class kind { datagram, stream };
@@ -271,17 +270,8 @@ void expect_records(const std::vector<std::string> &got, const log_case &c, std:
 }
 
 // The test's own /dev, made once for the process; each test starts with no /dev/log.
-class Log : public scratch::Dir {
+class Log : public own_log::Logged {
 protected:
-	void SetUp() override
-	{
-		static const std::string why = own_dev();
-		if (!why.empty())
-			GTEST_SKIP() << "no /dev of the test's own: " << why;
-		unlink(log_path);
-		scratch::Dir::SetUp();
-	}
-
 	// Lays out the row's files afresh and runs the tool on them; one still running after
 	// timeout_ms (when given) is killed.
 	run::result run_case(const log_case &c, int timeout_ms = 0)
