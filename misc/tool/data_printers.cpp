@@ -20,9 +20,14 @@ void json_printer::value(unsigned int par, std::int32_t v)
 		read_[n_++] = {par, 0, v};
 }
 
-// A read run's or a check's: each keeps its own records.
+// Each kind of run keeps its own records.
 void json_printer::unreadable(unsigned int par, int rc)
 {
+	if (what_ == run_of::write || what_ == run_of::file) {
+		if (changes_.n_unreadable < TRELBTS_PAR_COUNT)
+			changes_.unreadable[changes_.n_unreadable++] = {par, rc, 0};
+		return;
+	}
 	if (n_ >= TRELBTS_PAR_COUNT)
 		return;
 	if (what_ == run_of::check)
@@ -39,13 +44,19 @@ void json_printer::differs(unsigned int par, std::int32_t want, std::int32_t hav
 
 void json_printer::changed(change c, unsigned int par, std::int32_t)
 {
-	(c == change::unchanged ? unchanged_ : written_).add(par);
+	(c == change::unchanged ? changes_.unchanged : changes_.written).add(par);
+}
+
+void json_printer::refused(unsigned int par, std::int32_t want, std::int32_t have)
+{
+	if (changes_.n_refused < TRELBTS_PAR_COUNT)
+		changes_.refused[changes_.n_refused++] = {par, 0, want, have};
 }
 
 void json_printer::failed(unsigned int par, int, bool holds_new)
 {
 	if (holds_new)
-		written_.add(par);
+		changes_.written.add(par);
 }
 
 void json_printer::end()
@@ -60,7 +71,7 @@ void json_printer::end()
 		break;
 	case run_of::write:
 	case run_of::file:
-		json::print_changes(stdout, dry_run_, written_, unchanged_);
+		json::print_changes(stdout, dry_run_, changes_);
 		break;
 	}
 }

@@ -17,6 +17,7 @@ public:
 	void unreadable(unsigned int par, int rc) override;
 	void differs(unsigned int par, std::int32_t want, std::int32_t have) override;
 	void changed(change c, unsigned int par, std::int32_t v) override;
+	void refused(unsigned int par, std::int32_t want, std::int32_t have) override;
 	void failed(unsigned int par, int rc, bool holds_new) override;
 	void end() override;
 	void version(const char *version, const char *dir) override;
@@ -24,11 +25,12 @@ public:
 private:
 	run_of what_ = run_of::read;
 	bool dry_run_ = false;
-	// A read run's findings, or a check's (its differences and its unreadable ones).
+	// A read run's findings, or a check's (its differences and its unreadable ones), or a
+	// write run's.
 	reading read_[TRELBTS_PAR_COUNT];
 	comparison checked_[TRELBTS_PAR_COUNT];
 	std::size_t n_ = 0;
-	name_list written_, unchanged_;
+	changes changes_;
 };
 
 class metrics_printer final : public printer {

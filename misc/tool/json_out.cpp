@@ -54,6 +54,17 @@ void unreadable(writer &w, const Record *r, std::size_t n)
 	w.end_object();
 }
 
+// NAME:{"want":W,"have":H}; the key's is {}, so that its values are not printed.
+void want_have(writer &w, const comparison &c)
+{
+	w.begin_object(name_of(c.par));
+	if (c.par != TRELBTS_PAR_KEY) {
+		w.number("want", c.want);
+		w.number("have", c.have);
+	}
+	w.end_object();
+}
+
 void names(writer &w, const char *member, const name_list &l)
 {
 	w.begin_array(member);
@@ -198,12 +209,7 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n)
 	for (std::size_t i = 0; i < n; ++i) {
 		if (c[i].rc < 0 || c[i].want == c[i].have)
 			continue;
-		w.begin_object(name_of(c[i].par));
-		if (c[i].par != TRELBTS_PAR_KEY) { // a secret's values are not printed
-			w.number("want", c[i].want);
-			w.number("have", c[i].have);
-		}
-		w.end_object();
+		want_have(w, c[i]);
 	}
 	w.end_object();
 	unreadable(w, c, n);
@@ -211,12 +217,17 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n)
 	w.end_line();
 }
 
-void print_changes(std::FILE *to, bool dry_run, const name_list &written, const name_list &unchanged)
+void print_changes(std::FILE *to, bool dry_run, const changes &c)
 {
 	writer w(to);
 	w.begin_object();
-	names(w, dry_run ? "would_write" : "written", written);
-	names(w, "unchanged", unchanged);
+	names(w, dry_run ? "would_write" : "written", c.written);
+	names(w, "unchanged", c.unchanged);
+	w.begin_object("refused");
+	for (std::size_t i = 0; i < c.n_refused; ++i)
+		want_have(w, c.refused[i]);
+	w.end_object();
+	unreadable(w, c.unreadable, c.n_unreadable);
 	w.end_object();
 	w.end_line();
 }

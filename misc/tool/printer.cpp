@@ -13,6 +13,7 @@ void printer::value(unsigned int, std::int32_t) {}
 void printer::unreadable(unsigned int, int) {}
 void printer::differs(unsigned int, std::int32_t, std::int32_t) {}
 void printer::changed(change, unsigned int, std::int32_t) {}
+void printer::refused(unsigned int, std::int32_t, std::int32_t) {}
 void printer::failed(unsigned int, int, bool) {}
 void printer::end() {}
 void printer::version(const char *, const char *) {}

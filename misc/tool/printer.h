@@ -39,12 +39,15 @@ public:
 	virtual void begin(run_of what, bool dry_run);
 	// A value read.
 	virtual void value(unsigned int par, std::int32_t v);
-	// A parameter that could not be read, with the code its error line gave.
+	// A parameter that could not be read (for a write run: opened, locked or read before
+	// any write), with the code its error line gave.
 	virtual void unreadable(unsigned int par, int rc);
 	// A line of a check whose parameter holds another value.
 	virtual void differs(unsigned int par, std::int32_t want, std::int32_t have);
 	// A value of a write run: stored, to be stored in a dry run, or held already.
 	virtual void changed(change c, unsigned int par, std::int32_t v);
+	// A value of a write run that the guard refuses, with the value the parameter holds.
+	virtual void refused(unsigned int par, std::int32_t want, std::int32_t have);
 	// A write that failed, with its code, and whether the file holds the new value now.
 	virtual void failed(unsigned int par, int rc, bool holds_new);
 	// The run's locks are released; its records are not sent yet.

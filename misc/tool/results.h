@@ -42,4 +42,15 @@ struct name_list {
 	}
 };
 
+// What a write run found: its names, and what stopped it before any write. A refusal keeps
+// what the line wants and what the board holds; an unreadable parameter (rc < 0), the code
+// of its error line, when it could not be opened, locked or read for the write.
+struct changes {
+	name_list written, unchanged;
+	comparison refused[TRELBTS_PAR_COUNT];
+	std::size_t n_refused = 0;
+	reading unreadable[TRELBTS_PAR_COUNT];
+	std::size_t n_unreadable = 0;
+};
+
 } // namespace trelbts

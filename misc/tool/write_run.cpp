@@ -48,10 +48,13 @@ bool lock_and_judge(write_run &r)
 		if (rc == 0)
 			rc = judge(r.slots[i].u, r.w[i].value, r.o.void_warranty, r.v == voice::named,
 				   r.what[i]);
-		if (rc < 0)
+		if (rc < 0) {
 			say_error(r.v, r.w[i].par, rc);
-		else if (r.what[i] == verdict::refused)
+			r.out.unreadable(r.w[i].par, rc);
+		} else if (r.what[i] == verdict::refused) {
 			say_refused(r.v, r.w[i].par);
+			r.out.refused(r.w[i].par, r.w[i].value, r.slots[i].u.value);
+		}
 		refused |= rc < 0 || r.what[i] == verdict::refused;
 	}
 	return !refused;

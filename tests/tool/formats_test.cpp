@@ -139,14 +139,22 @@ TEST(JsonObjects, SayWhatTheRunFound)
 		  R"({"match":true,"differences":{},"unreadable":{}})" "\n");
 
 	// A file that holds its new value is listed once, however often the run says so.
-	name_list written, unchanged;
+	changes c;
 	for (unsigned int par : {TRELBTS_PAR_BOOT_COUNT, TRELBTS_PAR_KEY, TRELBTS_PAR_BOOT_COUNT})
-		written.add(par);
-	unchanged.add(TRELBTS_PAR_SERIAL_NR);
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, written, unchanged); }),
-		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"]})" "\n");
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, name_list{}, name_list{}); }),
-		  R"({"would_write":[],"unchanged":[]})" "\n");
+		c.written.add(par);
+	c.unchanged.add(TRELBTS_PAR_SERIAL_NR);
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, c); }),
+		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{}})" "\n");
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, changes{}); }),
+		  R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n");
+	// What stopped a run, in its order; the key's refusal without its values.
+	changes stopped;
+	stopped.refused[stopped.n_refused++] = {TRELBTS_PAR_SERIAL_NR, 0, 42, 1234};
+	stopped.refused[stopped.n_refused++] = {TRELBTS_PAR_KEY, 0, 424242, 7};
+	stopped.unreadable[stopped.n_unreadable++] = {TRELBTS_PAR_VSWR_MAX, -2, 0};
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, stopped); }),
+		  R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":1234},"key":{}},)"
+		  R"("unreadable":{"vswr-max":-2}})" "\n");
 }
 
 struct metrics_case {
