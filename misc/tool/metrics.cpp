@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "metrics.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "messages.h"
@@ -31,6 +33,35 @@ bool provisioned(const reading &r) { return has_value(r) && !trelbts_par_is_eras
 // is no count.
 bool counted(const reading &r) { return has_value(r) && r.value >= 0; }
 
+// Prints a sample's FORMAT, whose %s takes NAME and whose %d or %lld takes VALUE: the
+// formats of messages.h hold no other conversion, and with fprintf a full board's metrics
+// cost a fifth more instructions than its dump (bench/run allows a tenth).
+void put(std::FILE *to, const char *format, const char *name, long long value)
+{
+	char line[256];
+	char *at = line;
+	// Appends what fits of the n bytes at text.
+	auto append = [&](const char *text, std::size_t n) {
+		n = std::min(n, static_cast<std::size_t>(line + sizeof line - at));
+		std::memcpy(at, text, n);
+		at += n;
+	};
+	for (const char *c = format; *c;) {
+		const char *pc = std::strchr(c, '%');
+		append(c, pc ? static_cast<std::size_t>(pc - c) : std::strlen(c));
+		if (!pc)
+			break;
+		if (pc[1] == 's') {
+			append(name, std::strlen(name));
+			c = pc + 2;
+		} else {
+			at = std::to_chars(at, line + sizeof line, value).ptr;
+			c = pc + (pc[1] == 'l' ? 4 : 2); // %lld or %d
+		}
+	}
+	std::fwrite(line, 1, static_cast<std::size_t>(at - line), to);
+}
+
 struct family {
 	const char *head;
 	bool (*takes)(const reading &);
@@ -39,24 +70,24 @@ struct family {
 
 const family families[] = {
 	{msg::value_metric, has_value,
-	 [](std::FILE *to, const reading &r) { std::fprintf(to, msg::value_sample, name_of(r), r.value); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::value_sample, name_of(r), r.value); }},
 	{msg::error_metric, [](const reading &r) { return !has_value(r); },
-	 [](std::FILE *to, const reading &r) { std::fprintf(to, msg::error_sample, name_of(r), r.rc); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::error_sample, name_of(r), r.rc); }},
 	{msg::erased_metric, has_value,
 	 [](std::FILE *to, const reading &r) {
-		 std::fprintf(to, msg::erased_sample, name_of(r), trelbts_par_is_erased(r.value));
+		 put(to, msg::erased_sample, name_of(r), trelbts_par_is_erased(r.value));
 	 }},
 	{msg::info_metric, [](const reading &r) { return r.par == TRELBTS_PAR_SERIAL_NR && provisioned(r); },
-	 [](std::FILE *to, const reading &r) { std::fprintf(to, msg::info_sample, r.value); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::info_sample, "", r.value); }},
 	{msg::boots_metric, [](const reading &r) { return r.par == TRELBTS_PAR_BOOT_COUNT && counted(r); },
-	 [](std::FILE *to, const reading &r) { std::fprintf(to, msg::boots_sample, r.value); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::boots_sample, "", r.value); }},
 	{msg::running_metric,
 	 [](const reading &r) { return r.par == TRELBTS_PAR_HOURS_RUNNING && counted(r); },
 	 [](std::FILE *to, const reading &r) {
-		 std::fprintf(to, msg::running_sample, static_cast<long long>(r.value) * 3600);
+		 put(to, msg::running_sample, "", static_cast<long long>(r.value) * 3600);
 	 }},
 	{msg::limit_metric, [](const reading &r) { return limit(r.par) && provisioned(r); },
-	 [](std::FILE *to, const reading &r) { std::fprintf(to, msg::limit_sample, name_of(r), r.value); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::limit_sample, name_of(r), r.value); }},
 };
 
 } // namespace
