@@ -73,7 +73,7 @@ void reserve_std_fds()
 }
 
 // The directory, opened once without following a link, if nobody but root and the running
-// user can write it (a group of root's may); else the program ends.
+// user can write it (its group may, when that is root's); else the program ends.
 int open_directory(const char *dir)
 {
 	const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -162,7 +162,7 @@ int run_tool(char **names, int n, text &out)
 }
 
 // A new file BASE.XXXXXX of DIR, made by this call (never an entry that was there), open for
-// writing, its name in NAME (room for BASE and 7 bytes more); or -1 and errno.
+// writing, its name in NAME (room for BASE and 8 bytes more); or -1 and errno.
 int create_temporary(int dir, const char *base, char *name)
 {
 	constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
