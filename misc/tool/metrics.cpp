@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "metrics.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 #include "messages.h"
 #include "trelbts_par.h"
 
@@ -8,30 +12,97 @@ namespace trelbts::metrics {
 
 namespace {
 
-struct metric {
-	const char *head, *sample; // a name is letters, digits and '-': no label escapes it
-	bool read; // its samples: the values read, else the codes of the failed reads
+// The one place that decides which parameters the metrics hide.
+bool secret(unsigned int par) { return par == TRELBTS_PAR_KEY; }
+
+// A name is letters, digits and '-': no label escapes it.
+const char *name_of(const reading &r) { return trelbts_par_names[r.par].name; }
+
+// A limit is a parameter whose catalogue name ends in "-max".
+bool limit(unsigned int par)
+{
+	constexpr char suffix[] = "-max";
+	const char *name = trelbts_par_names[par].name;
+	const std::size_t len = std::strlen(name), n = sizeof suffix - 1;
+	return len > n && std::strcmp(name + len - n, suffix) == 0;
+}
+
+bool has_value(const reading &r) { return r.rc >= 0; }
+bool provisioned(const reading &r) { return has_value(r) && !trelbts_par_is_erased(r.value); }
+// A counter reaches the erased patterns 255 and 65535 by counting: only a negative value
+// is no count.
+bool counted(const reading &r) { return has_value(r) && r.value >= 0; }
+
+// Prints a sample's FORMAT, whose %s takes NAME and whose %d or %lld takes VALUE: the
+// formats of messages.h hold no other conversion, and with fprintf a full board's metrics
+// cost a fifth more instructions than its dump (bench/run allows a tenth).
+void put(std::FILE *to, const char *format, const char *name, long long value)
+{
+	char line[256];
+	char *at = line;
+	// Appends what fits of the n bytes at text.
+	auto append = [&](const char *text, std::size_t n) {
+		n = std::min(n, static_cast<std::size_t>(line + sizeof line - at));
+		std::memcpy(at, text, n);
+		at += n;
+	};
+	for (const char *c = format; *c;) {
+		const char *pc = std::strchr(c, '%');
+		append(c, pc ? static_cast<std::size_t>(pc - c) : std::strlen(c));
+		if (!pc)
+			break;
+		if (pc[1] == 's') {
+			append(name, std::strlen(name));
+			c = pc + 2;
+		} else {
+			at = std::to_chars(at, line + sizeof line, value).ptr;
+			c = pc + (pc[1] == 'l' ? 4 : 2); // %lld or %d
+		}
+	}
+	std::fwrite(line, 1, static_cast<std::size_t>(at - line), to);
+}
+
+struct family {
+	const char *head;
+	bool (*takes)(const reading &);
+	void (*print)(std::FILE *, const reading &);
 };
 
-constexpr metric metrics[] = {
-	{msg::value_metric, msg::value_sample, true},
-	{msg::error_metric, msg::error_sample, false},
+const family families[] = {
+	{msg::value_metric, has_value,
+	 [](std::FILE *to, const reading &r) { put(to, msg::value_sample, name_of(r), r.value); }},
+	{msg::error_metric, [](const reading &r) { return !has_value(r); },
+	 [](std::FILE *to, const reading &r) { put(to, msg::error_sample, name_of(r), r.rc); }},
+	{msg::erased_metric, has_value,
+	 [](std::FILE *to, const reading &r) {
+		 put(to, msg::erased_sample, name_of(r), trelbts_par_is_erased(r.value));
+	 }},
+	{msg::info_metric, [](const reading &r) { return r.par == TRELBTS_PAR_SERIAL_NR && provisioned(r); },
+	 [](std::FILE *to, const reading &r) { put(to, msg::info_sample, "", r.value); }},
+	{msg::boots_metric, [](const reading &r) { return r.par == TRELBTS_PAR_BOOT_COUNT && counted(r); },
+	 [](std::FILE *to, const reading &r) { put(to, msg::boots_sample, "", r.value); }},
+	{msg::running_metric,
+	 [](const reading &r) { return r.par == TRELBTS_PAR_HOURS_RUNNING && counted(r); },
+	 [](std::FILE *to, const reading &r) {
+		 put(to, msg::running_sample, "", static_cast<long long>(r.value) * 3600);
+	 }},
+	{msg::limit_metric, [](const reading &r) { return limit(r.par) && provisioned(r); },
+	 [](std::FILE *to, const reading &r) { put(to, msg::limit_sample, name_of(r), r.value); }},
 };
 
 } // namespace
 
 void print(std::FILE *to, const reading *r, std::size_t n)
 {
-	for (const metric &m : metrics) {
+	for (const family &f : families) {
 		bool first = true;
 		for (std::size_t i = 0; i < n; ++i) {
-			if (r[i].par == TRELBTS_PAR_KEY || (r[i].rc >= 0) != m.read)
+			if (secret(r[i].par) || !f.takes(r[i]))
 				continue;
 			if (first)
-				std::fputs(m.head, to);
+				std::fputs(f.head, to);
 			first = false;
-			std::fprintf(to, m.sample, trelbts_par_names[r[i].par].name,
-				     static_cast<int>(m.read ? r[i].value : r[i].rc));
+			f.print(to, r[i]);
 		}
 	}
 }

@@ -76,19 +76,59 @@ std::string dump_json(const std::vector<bad> &bads)
 std::string value_sample(const char *name, int v) { return text(msg::value_sample, name, v); }
 std::string error_sample(const char *name, int code) { return text(msg::error_sample, name, code); }
 
+// A family with its samples, or nothing when it has none.
+std::string family(const char *head, const std::string &samples)
+{
+	return samples.empty() ? "" : head + samples;
+}
+
+bool ends_with(const std::string &s, const std::string &end)
+{
+	return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The metrics of a read of NAME=VALUE pairs (a value of "Error CODE": not read), in order.
+std::string metrics_of(const std::vector<std::pair<std::string, std::string>> &read)
+{
+	std::string values, codes, erased, info, boots, running, limits;
+	for (const auto &[name, got] : read) {
+		const char *n = name.c_str();
+		if (got.rfind("Error ", 0) == 0) {
+			codes += error_sample(n, std::stoi(got.substr(6)));
+			continue;
+		}
+		const int v = std::stoi(got);
+		const bool blank = trelbts_par_is_erased(v);
+		values += value_sample(n, v);
+		erased += text(msg::erased_sample, n, blank ? 1 : 0);
+		if (name == "serial-nr" && !blank)
+			info += text(msg::info_sample, v);
+		if (name == "boot-count" && v >= 0)
+			boots += text(msg::boots_sample, v);
+		if (name == "hours-running" && v >= 0)
+			running += text(msg::running_sample, v * 3600LL);
+		if (ends_with(name, "-max") && !blank)
+			limits += text(msg::limit_sample, n, v);
+	}
+	return family(msg::value_metric, values) + family(msg::error_metric, codes) +
+	       family(msg::erased_metric, erased) + family(msg::info_metric, info) +
+	       family(msg::boots_metric, boots) + family(msg::running_metric, running) +
+	       family(msg::limit_metric, limits);
+}
+
 // The metrics of a dump of board_of(bads).
 std::string dump_metrics(const std::vector<bad> &bads = {})
 {
-	std::string values, codes;
+	std::vector<std::pair<std::string, std::string>> read;
 	for (const auto &[name, value] : listed) {
-		if (const bad *b = find(bads, name))
-			codes += error_sample(name, b->code);
-		else
-			values += value_sample(name, std::stoi(value));
+		const bad *b = find(bads, name);
+		read.emplace_back(name, b ? "Error " + std::to_string(b->code) : value);
 	}
-	return (values.empty() ? "" : msg::value_metric + values) +
-	       (codes.empty() ? "" : msg::error_metric + codes);
+	return metrics_of(read);
 }
+
+// What --prometheus boot-count prints of board().
+const std::string boot_count_metrics = metrics_of({{"boot-count", "3"}});
 
 // The dump of board(), in the order -h lists.
 std::string make_full_dump()
@@ -281,9 +321,22 @@ INSTANTIATE_TEST_SUITE_P(JsonUsage, Tool, testing::ValuesIn(usage_cases), case_n
 // --prometheus [NAME...]: --all's parameters and statuses, as metrics; never the key.
 const tool_case metrics_cases[] = {
 	{"the board", board(), {"--prometheus"}, dump_metrics(), "", 0, board()},
-	{"names, each once", board(), {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"},
-	 msg::value_metric + value_sample("boot-count", 3) + value_sample("gps-fix", 5) +
-		 value_sample("serial-nr", 1234567),
+	{"names, each once, only their families", board(),
+	 {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"},
+	 metrics_of({{"boot-count", "3"}, {"gps-fix", "5"}, {"serial-nr", "1234567"}}), "", 0, {}},
+	{"a name's own family", board(), {"--prometheus", "hours-running"},
+	 msg::value_metric + value_sample("hours-running", 1000) + msg::erased_metric +
+		 text(msg::erased_sample, "hours-running", 0) + msg::running_metric +
+		 text(msg::running_sample, 3600000LL),
+	 "", 0, {}},
+	{"a fresh board: erased, no identity, no limits, counts counted",
+	 {{"serial-nr", "65535"}, {"boot-count", "65535"}, {"hours-running", "-1"}, {"temp-pa-max", "-1"}},
+	 {"--prometheus", "serial-nr", "boot-count", "hours-running", "temp-pa-max"},
+	 msg::value_metric + value_sample("serial-nr", 65535) + value_sample("boot-count", 65535) +
+		 value_sample("hours-running", -1) + value_sample("temp-pa-max", -1) + msg::erased_metric +
+		 text(msg::erased_sample, "serial-nr", 1) + text(msg::erased_sample, "boot-count", 1) +
+		 text(msg::erased_sample, "hours-running", 1) + text(msg::erased_sample, "temp-pa-max", 1) +
+		 msg::boots_metric + text(msg::boots_sample, 65535),
 	 "", 0, {}},
 	{"some cannot be read", board_of(broken), {"--prometheus"}, dump_metrics(broken), errors_of(broken),
 	 1, {}},
@@ -291,25 +344,23 @@ const tool_case metrics_cases[] = {
 	 errors_of(none_readable()), 1, {}},
 	{"named ones that cannot be read", board_of(broken), {"--prometheus", "vswr-max", "temp-pa-max"},
 	 msg::value_metric + value_sample("temp-pa-max", -1) + msg::error_metric +
-		 error_sample("vswr-max", -5),
+		 error_sample("vswr-max", -5) + msg::erased_metric + text(msg::erased_sample, "temp-pa-max", 1),
 	 error_of("vswr-max", -5), 1, {}},
 	{"the key prints no sample", board(), {"--prometheus", "key"}, "", "", 0, {}},
-	{"the key is left out", board(), {"--prometheus", "key", "boot-count"},
-	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	{"the key is left out", board(), {"--prometheus", "key", "boot-count"}, boot_count_metrics, "", 0, {}},
 	{"an unreadable key counts for nothing", {{"key", "\x01secret"}, {"boot-count", "3"}},
-	 {"--prometheus", "boot-count", "key"}, msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	 {"--prometheus", "boot-count", "key"}, boot_count_metrics, "", 0, {}},
 	{"a name that is no parameter", board(), {"--prometheus", "key", "foo"}, "", not_a_parameter("foo"),
 	 2, {}},
 	{"-J, -q and -n change nothing", board_of(broken), {"-J", "-q", "-n", "--prometheus"},
 	 dump_metrics(broken), errors_of(broken), 1, {}},
 	{"the notice goes to stderr", board(), {"--void-warranty", "--prometheus", "boot-count"},
-	 msg::value_metric + value_sample("boot-count", 3), warns, 0, {}},
-	{"--p is --prometheus", board(), {"--p", "boot-count"},
-	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	 boot_count_metrics, warns, 0, {}},
+	{"--p is --prometheus", board(), {"--p", "boot-count"}, boot_count_metrics, "", 0, {}},
 	{"the last action decides", board(), {"--prometheus", "-a", "boot-count"}, "boot-count=3\n", "", 0,
 	 {}},
 	{"the last action decides, the other way", board(), {"-a", "--prometheus", "boot-count"},
-	 msg::value_metric + value_sample("boot-count", 3), "", 0, {}},
+	 boot_count_metrics, "", 0, {}},
 	{"--prometheus takes no value", board(), {"--prometheus=boot-count"}, "",
 	 "trelbts-util: option '--prometheus' doesn't allow an argument\n", 2, {}},
 };
@@ -465,8 +516,7 @@ TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 		close(holder);
 		result r = wait(s, hang_ms);
 		EXPECT_EQ(r.out, args[0] == "-a" ? "boot-count=3\nserial-nr=7\n"
-						  : msg::value_metric + value_sample("boot-count", 3) +
-							    value_sample("serial-nr", 7));
+						  : metrics_of({{"boot-count", "3"}, {"serial-nr", "7"}}));
 		EXPECT_EQ(r.status, 0);
 	}
 }

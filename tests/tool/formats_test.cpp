@@ -163,24 +163,73 @@ struct metrics_case {
 	std::string out;
 };
 
-const std::string values_head = msg::value_metric;
-const std::string errors_head = msg::error_metric;
+// A family's head and one sample a line under it.
+std::string family(const char *head, const std::vector<std::string> &samples)
+{
+	std::string s = head;
+	for (const auto &line : samples)
+		s += line + "\n";
+	return s;
+}
 
 const metrics_case metrics_cases[] = {
-	{"values, then the codes, each in the readings' order",
+	{"every family, each in the readings' order",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 1234567}, {TRELBTS_PAR_VSWR_MAX, -5, 0},
 	  {TRELBTS_PAR_TEMP_PA_MAX, 0, INT32_MIN}, {TRELBTS_PAR_BOOT_COUNT, -2, 0},
-	  {TRELBTS_PAR_GPS_FIX, 0, -300}},
-	 values_head + "trelbts_parameter{name=\"serial-nr\"} 1234567\n"
-		       "trelbts_parameter{name=\"temp-pa-max\"} -2147483648\n"
-		       "trelbts_parameter{name=\"gps-fix\"} -300\n" +
-		 errors_head + "trelbts_parameter_read_error{name=\"vswr-max\"} -5\n"
-			       "trelbts_parameter_read_error{name=\"boot-count\"} -2\n"},
+	  {TRELBTS_PAR_GPS_FIX, 0, -300}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9},
+	  {TRELBTS_PAR_PWR_PA_MAX, 0, 40}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 1234567",
+				    "trelbts_parameter{name=\"temp-pa-max\"} -2147483648",
+				    "trelbts_parameter{name=\"gps-fix\"} -300",
+				    "trelbts_parameter{name=\"hours-running\"} 9",
+				    "trelbts_parameter{name=\"pwr-pa-max\"} 40"}) +
+		 family(msg::error_metric, {"trelbts_parameter_read_error{name=\"vswr-max\"} -5",
+					    "trelbts_parameter_read_error{name=\"boot-count\"} -2"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 0",
+					     "trelbts_parameter_erased{name=\"temp-pa-max\"} 0",
+					     "trelbts_parameter_erased{name=\"gps-fix\"} 0",
+					     "trelbts_parameter_erased{name=\"hours-running\"} 0",
+					     "trelbts_parameter_erased{name=\"pwr-pa-max\"} 0"}) +
+		 family(msg::info_metric, {"trelbts_board_info{serial_nr=\"1234567\"} 1"}) +
+		 family(msg::running_metric, {"trelbts_running_seconds_total 32400"}) +
+		 family(msg::limit_metric, {"trelbts_limit{name=\"temp-pa-max\"} -2147483648",
+					    "trelbts_limit{name=\"pwr-pa-max\"} 40"})},
+	{"an erased serial number or limit: erased 1, no info or limit sample",
+	 {{TRELBTS_PAR_SERIAL_NR, 0, 65535}, {TRELBTS_PAR_TEMP_PA_MAX, 0, -1},
+	  {TRELBTS_PAR_VSWR_MAX, 0, 255}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 0}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 65535",
+				    "trelbts_parameter{name=\"temp-pa-max\"} -1",
+				    "trelbts_parameter{name=\"vswr-max\"} 255",
+				    "trelbts_parameter{name=\"volt-supply-max\"} 0"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 1",
+					     "trelbts_parameter_erased{name=\"temp-pa-max\"} 1",
+					     "trelbts_parameter_erased{name=\"vswr-max\"} 1",
+					     "trelbts_parameter_erased{name=\"volt-supply-max\"} 0"}) +
+		 family(msg::limit_metric, {"trelbts_limit{name=\"volt-supply-max\"} 0"})},
+	{"the counters count through 255 and 65535", {{TRELBTS_PAR_BOOT_COUNT, 0, 65535}, {TRELBTS_PAR_HOURS_RUNNING, 0, 255}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"boot-count\"} 65535",
+				    "trelbts_parameter{name=\"hours-running\"} 255"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
+					     "trelbts_parameter_erased{name=\"hours-running\"} 1"}) +
+		 family(msg::boots_metric, {"trelbts_boots_total 65535"}) +
+		 family(msg::running_metric, {"trelbts_running_seconds_total 918000"})},
+	{"a negative count is no count", {{TRELBTS_PAR_BOOT_COUNT, 0, -1}, {TRELBTS_PAR_HOURS_RUNNING, 0, -7}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"boot-count\"} -1",
+				    "trelbts_parameter{name=\"hours-running\"} -7"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
+					     "trelbts_parameter_erased{name=\"hours-running\"} 0"})},
+	{"seconds past what an int holds", {{TRELBTS_PAR_HOURS_RUNNING, 0, INT32_MAX}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 2147483647"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(msg::running_metric, {"trelbts_running_seconds_total 7730941129200"})},
 	{"no family without a sample", {{TRELBTS_PAR_BOOT_COUNT, -2, 0}},
-	 errors_head + "trelbts_parameter_read_error{name=\"boot-count\"} -2\n"},
+	 family(msg::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} -2"})},
 	{"the key never, read or not",
-	 {{TRELBTS_PAR_KEY, 0, 424242}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9}, {TRELBTS_PAR_KEY, -5, 0}},
-	 values_head + "trelbts_parameter{name=\"hours-running\"} 9\n"},
+	 {{TRELBTS_PAR_KEY, 0, 424242}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9}, {TRELBTS_PAR_KEY, -5, 0},
+	  {TRELBTS_PAR_KEY, 0, -1}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 9"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(msg::running_metric, {"trelbts_running_seconds_total 32400"})},
 	{"nothing at all", {}, ""},
 };
 
@@ -193,6 +242,24 @@ TEST(Metrics, FamiliesSamplesAndNeverTheKey)
 			  }),
 			  c.out);
 	}
+}
+
+// The limits are the catalogue's "*-max" parameters, and only they: a limit added to the
+// catalogue joins this list.
+TEST(Metrics, TheLimitsAreTheMaxParameters)
+{
+	std::vector<reading> all;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		all.push_back({p->value, 0, 7});
+	const std::string out = printed([&](std::FILE *f) { metrics::print(f, all.data(), all.size()); });
+	std::vector<std::string> limits;
+	for (const char *name : {"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max",
+				 "temp-ocxo-max", "temp-tx-max", "temp-pa-max", "volt-supply-max",
+				 "pwr-supply-max", "pwr-pa-max", "vswr-max"})
+		limits.push_back("trelbts_limit{name=\"" + std::string(name) + "\"} 7");
+	// The limit family comes last.
+	ASSERT_NE(out.find(msg::limit_metric), std::string::npos) << out;
+	EXPECT_EQ(out.substr(out.find(msg::limit_metric)), family(msg::limit_metric, limits));
 }
 
 // A label value is printed as the name stands: the catalogue's names need no escaping.

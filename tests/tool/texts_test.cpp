@@ -104,8 +104,40 @@ const pinned texts[] = {
 	 "# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that could "
 	 "not be read.\n"
 	 "# TYPE trelbts_parameter_read_error gauge\n"
-	 "trelbts_parameter_read_error{name=\"vswr-max\"} -2\n",
+	 "trelbts_parameter_read_error{name=\"vswr-max\"} -2\n"
+	 "# HELP trelbts_parameter_erased 1 where a parameter holds an erased pattern (-1, 255 or "
+	 "65535, as never written), else 0.\n"
+	 "# TYPE trelbts_parameter_erased gauge\n"
+	 "trelbts_parameter_erased{name=\"serial-nr\"} 1\n"
+	 "trelbts_parameter_erased{name=\"boot-count\"} 0\n"
+	 "# HELP trelbts_boots_total Times the board has booted.\n"
+	 "# TYPE trelbts_boots_total counter\n"
+	 "trelbts_boots_total 0\n",
 	 "vswr-max: Error -2\n", 1},
+	{"the metrics of a provisioned board",
+	 {{"serial-nr", "1234567"}, {"hours-running", "2"}, {"temp-pa-max", "85"}},
+	 {"--prometheus", "serial-nr", "hours-running", "temp-pa-max"},
+	 "# HELP trelbts_parameter Value of a parameter of the board.\n"
+	 "# TYPE trelbts_parameter gauge\n"
+	 "trelbts_parameter{name=\"serial-nr\"} 1234567\n"
+	 "trelbts_parameter{name=\"hours-running\"} 2\n"
+	 "trelbts_parameter{name=\"temp-pa-max\"} 85\n"
+	 "# HELP trelbts_parameter_erased 1 where a parameter holds an erased pattern (-1, 255 or "
+	 "65535, as never written), else 0.\n"
+	 "# TYPE trelbts_parameter_erased gauge\n"
+	 "trelbts_parameter_erased{name=\"serial-nr\"} 0\n"
+	 "trelbts_parameter_erased{name=\"hours-running\"} 0\n"
+	 "trelbts_parameter_erased{name=\"temp-pa-max\"} 0\n"
+	 "# HELP trelbts_board_info The board's serial number.\n"
+	 "# TYPE trelbts_board_info gauge\n"
+	 "trelbts_board_info{serial_nr=\"1234567\"} 1\n"
+	 "# HELP trelbts_running_seconds_total Time the board has run, counted in whole hours.\n"
+	 "# TYPE trelbts_running_seconds_total counter\n"
+	 "trelbts_running_seconds_total 7200\n"
+	 "# HELP trelbts_limit Limit of the board, in the unit of its class.\n"
+	 "# TYPE trelbts_limit gauge\n"
+	 "trelbts_limit{name=\"temp-pa-max\"} 85\n",
+	 "", 0},
 	{"stdout that cannot be written", fresh, {"serial-nr"}, "",
 	 "Failed to write standard output: No space left on device\n", 1, out::full},
 };
