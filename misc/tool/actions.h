@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "options.h"
-#include "par_run.h"
+#include "trelbts_inner.h"
 #include "printer.h"
 #include "provision.h"
 

@@ -10,7 +10,7 @@
 #include "data_printers.h"
 #include "messages.h"
 #include "options.h"
-#include "par_file.h"
+#include "trelbts_inner.h"
 #include "printer.h"
 #include "say.h"
 

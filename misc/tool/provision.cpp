@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "decimal.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::provision {
 

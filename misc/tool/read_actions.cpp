@@ -8,7 +8,7 @@
 #include "actions.h"
 #include "messages.h"
 #include "say.h"
-#include "stream.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "decimal.h"
 #include "run.h"
 #include "scratch.h"
+#include "trelbts_inner.h"
 #include "trelbts_par.h"
 
 namespace {

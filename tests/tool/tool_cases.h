@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "messages.h"
-#include "par_file.h"
+#include "trelbts_inner.h"
 #include "run.h"
 #include "scratch.h"
 #include "trelbts_par.h"
