@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::json {
 
@@ -199,7 +199,7 @@ void print_check(std::FILE *to, const comparison *c, std::size_t n)
 		if (c[i].rc < 0 || c[i].want == c[i].have)
 			continue;
 		w.begin_object(name_of(c[i].par));
-		if (c[i].par != TRELBTS_PAR_KEY) { // a secret's values are not printed
+		if (!is_secret(c[i].par)) { // a secret's values are not printed
 			w.number("want", c[i].want);
 			w.number("have", c[i].have);
 		}
@@ -232,6 +232,11 @@ void print_version(std::FILE *to, const char *version, const char *directory)
 	w.begin_array("parameters");
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
 		w.string(p->name);
+	w.end_array();
+	w.begin_array("secret");
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (is_secret(p->value))
+			w.string(p->name);
 	w.end_array();
 	w.end_object();
 	w.end_line();

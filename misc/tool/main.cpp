@@ -70,7 +70,7 @@ int run(const options &o, printer &out)
 	case action::prometheus:
 		if (o.name_count == 0)
 			return dump_all(out);
-		// The metrics never carry the key's value.
+		// The metrics never carry a secret's value.
 		return read_named(o, o.action == action::prometheus, out);
 	case action::file:
 		no_name_with("--file", o);

@@ -42,7 +42,7 @@ inline constexpr char value[] = "%d\n";
 inline constexpr char name_value[] = "%s=%d\n";
 
 // What a write or a check does or finds, on stdout (none with -q). The board-wide actions
-// show the key without its values.
+// show a secret without its values.
 inline constexpr char written[] = "Success setting %s=%d\n";
 inline constexpr char would_write[] = "Would set %s=%d\n";
 inline constexpr char unchanged[] = "Unchanged %s=%d\n";

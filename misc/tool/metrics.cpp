@@ -2,7 +2,7 @@
 #include "metrics.h"
 
 #include "messages.h"
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::metrics {
 
@@ -25,7 +25,7 @@ void print(std::FILE *to, const reading *r, std::size_t n)
 	for (const metric &m : metrics) {
 		bool first = true;
 		for (std::size_t i = 0; i < n; ++i) {
-			if (r[i].par == TRELBTS_PAR_KEY || (r[i].rc >= 0) != m.read)
+			if (is_secret(r[i].par) || (r[i].rc >= 0) != m.read)
 				continue;
 			if (first)
 				std::fputs(m.head, to);

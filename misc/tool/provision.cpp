@@ -93,7 +93,7 @@ public:
 		int32_t v;
 		if (parse_decimal(value, v))
 			out_.at[out_.count++] = {line_, p, v};
-		else if (p == TRELBTS_PAR_KEY) // a mistyped key is still close to the secret
+		else if (is_secret(p)) // a mistyped secret is still close to it
 			report("bad value");
 		else
 			report(quoted("bad value", value).c_str());

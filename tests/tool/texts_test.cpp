@@ -94,7 +94,7 @@ const pinned texts[] = {
 	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[]}\n", "", 0},
 	{"the version as data", {}, {"-J", "-V"},
 	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
-	 "\"parameters\":[" + json_names() + "]}\n",
+	 "\"parameters\":[" + json_names() + "],\"secret\":[\"key\"]}\n",
 	 "", 0},
 	{"the metrics", fresh, {"--prometheus", "serial-nr", "vswr-max", "key", "boot-count"},
 	 "# HELP trelbts_parameter Value of a parameter of the board.\n"

@@ -187,6 +187,10 @@ int write_slot(run_slot &s, std::int32_t next);
 // Closes a slot that was written, releasing its lock: 0 or the close's failure.
 int close_slot(run_slot &s);
 
+// Whether the catalogue marks the parameter secret (a number below TRELBTS_PAR_COUNT):
+// what shows a board's values never shows a secret's.
+bool is_secret(unsigned int par);
+
 // The parameter directory built in.
 const char *par_directory();
 
