@@ -107,9 +107,8 @@ function(trelbts_man_item name kind out)
 	set(${out} ".It Cm ${name}\n${first}${rest}.\n${k}${w}" PARENT_SCOPE)
 endfunction()
 
-# The mdoc list of every parameter, in catalogue order, in OUT, from the rows of the
-# catalogue in SOURCE: {{TRELBTS_PAR_..., "name"}, value_kind::KIND}.
-function(trelbts_man_parameters source out)
+# The catalogue's rows in SOURCE, in its order, each "NAME|KIND", in ROWS_OUT.
+function(trelbts_catalogue_rows source rows_out)
 	file(READ "${source}" text)
 	string(REGEX MATCH "catalogue\\[\\] = {[^;]*};" table "${text}")
 	string(REGEX MATCHALL "TRELBTS_PAR_[A-Z0-9_]+, *\"[^\"]+\"}, *value_kind::[a-z_]+"
@@ -117,10 +116,30 @@ function(trelbts_man_parameters source out)
 	if(NOT rows)
 		message(FATAL_ERROR "No catalogue rows found in ${source}: has the table's form changed?")
 	endif()
+	set(out "")
+	foreach(r IN LISTS rows)
+		string(REGEX REPLACE ".*\"([^\"]+)\".*::([a-z_]+)$" "\\1|\\2" row "${r}")
+		list(APPEND out "${row}")
+	endforeach()
+	set(${rows_out} "${out}" PARENT_SCOPE)
+endfunction()
+
+# How many of the catalogue's rows in SOURCE are integers, in OUT: what the texts count.
+function(trelbts_catalogue_int_count source out)
+	trelbts_catalogue_rows("${source}" rows)
+	list(FILTER rows INCLUDE REGEX "[|]integer$")
+	list(LENGTH rows n)
+	set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# The mdoc list of every parameter, in catalogue order, in OUT, from the rows of the
+# catalogue in SOURCE: {{TRELBTS_PAR_..., "name"}, value_kind::KIND}.
+function(trelbts_man_parameters source out)
+	trelbts_catalogue_rows("${source}" rows)
 	set(width "")
 	set(items "")
 	foreach(r IN LISTS rows)
-		string(REGEX REPLACE ".*\"([^\"]+)\".*::([a-z_]+)$" "\\1;\\2" row "${r}")
+		string(REPLACE "|" ";" row "${r}")
 		list(GET row 0 name)
 		list(GET row 1 kind)
 		string(LENGTH "${name}" n)

@@ -46,11 +46,11 @@ enum trelbts_par {
  * file was removed or replaced meanwhile, and only then writes. A writer that
  * finds the lock held shared marks the file with an open-file-description lock (fcntl
  * F_OFD_SETLK, F_WRLCK) on byte 0 until it gets the lock; a reader that comes after it waits
- * while the mark is there (F_OFD_GETLK), for at most 0.25 seconds in all its call, and then
+ * while the mark is there (F_OFD_GETLK), for at most @TRELBTS_MARK_WAIT_WORDS@ in all its call, and then
  * takes the shared lock as if there were none, so readers that overlap cannot keep a writer
  * out and a stopped writer holds readers back no longer. A
  * writer behind another writer marks nothing, so readers get a turn between writers. A reader
- * and a writer wait up to 5 seconds in all, resuming after signals: a reader then reads
+ * and a writer wait up to @TRELBTS_LOCK_WAIT_WORDS@ in all, resuming after signals: a reader then reads
  * without the lock, a writer fails with -EAGAIN having changed nothing. On a file system
  * without locks (ENOLCK, EOPNOTSUPP) everyone goes on without them; without OFD locks, writers
  * go without the mark. An integer is written in place: the file reads at every moment as its

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the store's own code asks of the catalogue, under hidden names of the store's own:
 // a program or library that defines the exported lookups (get_value_string is a generic
-// name) cannot redirect the store's files.
+// name) cannot redirect the store's files. What the tool asks of it (is_secret) is in
+// trelbts_inner.h.
 #pragma once
 
 namespace trelbts {

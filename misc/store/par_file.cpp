@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "decimal.h"
+#include "trelbts_inner.h"
 
 static_assert(sizeof(off_t) == 8, "parameter files are read with 64-bit offsets on every target");
 

@@ -27,46 +27,11 @@
 #include <cstdio>
 #include <ctime>
 
+// The waits, the descriptor's owner, the numbers' text and the update type are declared
+// in the inner interface (trelbts_inner.h), which the store shares with the tool.
+#include "trelbts_inner.h"
+
 namespace trelbts {
-
-#if !defined(TRELBTS_LOCK_WAIT_MS) || !defined(TRELBTS_MARK_WAIT_MS)
-#error "the build gives the lock deadlines"
-#endif
-inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
-inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
-
-// Owns a descriptor. A write closes it itself to see the error; the destructor is the
-// backstop for every other path.
-class unique_fd {
-public:
-	unique_fd() = default;
-	explicit unique_fd(int fd) : fd_(fd) {}
-	unique_fd(const unique_fd &) = delete;
-	unique_fd &operator=(const unique_fd &) = delete;
-	unique_fd(unique_fd &&o) noexcept : fd_(o.release()) {}
-	unique_fd &operator=(unique_fd &&o) noexcept
-	{
-		reset(o.release());
-		return *this;
-	}
-	~unique_fd() { reset(); }
-
-	int get() const { return fd_; }
-	explicit operator bool() const { return fd_ >= 0; }
-	int release()
-	{
-		int fd = fd_;
-		fd_ = -1;
-		return fd;
-	}
-	void reset(int fd = -1);
-
-private:
-	int fd_ = -1;
-};
-
-static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
-	      "a mark is waited for within the deadline");
 
 // The end of a run's wait for locks, shared by every lock of the run. It starts at the
 // first lock that is not free at once, so an uncontended access never reads the clock. Of
@@ -167,28 +132,6 @@ int sync_written(int fd);
 // Synchronises and closes a descriptor that was written, returning the first failure.
 int close_written(unique_fd f);
 int close_written(std::FILE *f);
-
-// The decimal text of v, for the files and for restoring them.
-struct number_text {
-	char text[24];
-	std::size_t len;
-};
-// (long, not long long: a 32-bit target would need the compiler's 64-bit division.)
-number_text format_number(long v);
-
-// An int parameter opened for an update that depends on its value: open for reading and
-// writing under the exclusive lock; or, when the file cannot be opened for writing, read
-// under the shared lock, with write_rc saying why it cannot be written (a caller that
-// would not write it anyway may still judge what it holds).
-struct int_update {
-	unique_fd fd;
-	int write_rc = 0;
-	bool empty = false; // a regular file of 0 bytes, as someone else may leave it
-	std::int32_t value = 0;
-	// Set by a write: the file now reads as the value written, even where the write then
-	// failed (its sync, say), so that the caller records what the file holds.
-	bool holds_next = false;
-};
 
 // Opens path for an update by the deadline and reads it. 0, or < 0 with the file as it
 // was: the open's error (a missing file is never created), -EAGAIN for the lock, -EIO for

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "par_run.h"
+// The runs of several parameters that the inner interface declares.
+#include "trelbts_inner.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "trelbts_par.h"
+#include "par_file.h"
+#include "par_path.h"
 
 namespace trelbts {
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The catalogue and what follows from it without a file: the exported table, the int kind
-// and the names of the store's own paths; and the write-once rule's erased patterns.
+// and the names of the store's own paths; which parameters are secret; and the write-once
+// rule's erased patterns.
 #include "trelbts_par.h"
 
 #include <cstddef>
@@ -8,15 +9,21 @@
 #include <iterator>
 
 #include "catalogue.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 namespace {
 
 enum class value_kind { integer, gps_fix, raw };
 
+// A secret's values are shown only where a caller names it alone: never by what shows the
+// board (a check, a provisioning run, the metrics, the system log).
+enum class shown { value, secret };
+
 struct entry {
 	trelbts_value_name row;
 	value_kind kind;
+	shown show = shown::value;
 };
 
 // The catalogue. The names are the file names and the words typed on the command line.
@@ -36,7 +43,7 @@ constexpr entry catalogue[] = {
 	{{TRELBTS_PAR_SERIAL_NR, "serial-nr"}, value_kind::integer},
 	{{TRELBTS_PAR_HOURS_RUNNING, "hours-running"}, value_kind::integer},
 	{{TRELBTS_PAR_BOOT_COUNT, "boot-count"}, value_kind::integer},
-	{{TRELBTS_PAR_KEY, "key"}, value_kind::raw},
+	{{TRELBTS_PAR_KEY, "key"}, value_kind::raw, shown::secret},
 };
 
 constexpr std::size_t count = std::size(catalogue);
@@ -51,16 +58,19 @@ constexpr bool numbered_in_order()
 }
 static_assert(numbered_in_order(), "a parameter's number is its row");
 
-constexpr std::uint32_t make_int_mask()
+// One bit per parameter whose row has the property.
+template <typename Has>
+constexpr std::uint32_t make_mask(Has has)
 {
 	std::uint32_t mask = 0;
 	for (const auto &e : catalogue)
-		if (e.kind == value_kind::integer)
+		if (has(e))
 			mask |= std::uint32_t{1} << e.row.value;
 	return mask;
 }
-constexpr std::uint32_t int_mask = make_int_mask();
-static_assert(count <= 32, "the int-kind mask has one bit per parameter");
+constexpr std::uint32_t int_mask = make_mask([](const entry &e) { return e.kind == value_kind::integer; });
+constexpr std::uint32_t secret_mask = make_mask([](const entry &e) { return e.show == shown::secret; });
+static_assert(count <= 32, "the masks have one bit per parameter");
 
 } // namespace
 
@@ -82,6 +92,8 @@ constexpr names_table make_names_table()
 }
 
 const char *par_name(unsigned int par) { return catalogue[par].row.name; }
+
+bool is_secret(unsigned int par) { return par < count && ((secret_mask >> par) & 1); }
 
 } // namespace trelbts
 

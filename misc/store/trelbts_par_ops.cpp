@@ -10,7 +10,7 @@
 
 #include "par_file.h"
 #include "par_path.h"
-#include "par_run.h"
+#include "trelbts_inner.h"
 
 using namespace trelbts;
 

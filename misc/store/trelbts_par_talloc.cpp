@@ -13,7 +13,7 @@
 #include "catalogue.h"
 #include "par_file.h"
 #include "par_path.h"
-#include "stream.h"
+#include "trelbts_inner.h"
 
 using namespace trelbts;
 

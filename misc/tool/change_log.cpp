@@ -168,7 +168,7 @@ int change_log::text(const entry &e, unsigned int uid, char *out, std::size_t ro
 	const char *override = e.priority == LOG_WARNING ? ", override" : "";
 	if (e.priority == LOG_ERR)
 		return std::snprintf(out, room, "%s: write failed, Error %d (uid %u)", name, e.rc, uid);
-	if (e.par == TRELBTS_PAR_KEY) // a secret's values never reach a log
+	if (is_secret(e.par)) // a secret's values never reach a log
 		return std::snprintf(out, room, "%s: changed%s (uid %u)", name, override, uid);
 	if (e.empty)
 		return std::snprintf(out, room, "%s: (empty) -> %d%s (uid %u)", name,

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "par_file.h"
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 

@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "par_file.h"
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 

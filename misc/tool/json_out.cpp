@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::json {
 
@@ -54,11 +54,11 @@ void unreadable(writer &w, const Record *r, std::size_t n)
 	w.end_object();
 }
 
-// NAME:{"want":W,"have":H}; the key's is {}, so that its values are not printed.
+// NAME:{"want":W,"have":H}; a secret's is {}, so that its values are not printed.
 void want_have(writer &w, const comparison &c)
 {
 	w.begin_object(name_of(c.par));
-	if (c.par != TRELBTS_PAR_KEY) {
+	if (!is_secret(c.par)) {
 		w.number("want", c.want);
 		w.number("have", c.have);
 	}
@@ -243,6 +243,11 @@ void print_version(std::FILE *to, const char *version, const char *directory)
 	w.begin_array("parameters");
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
 		w.string(p->name);
+	w.end_array();
+	w.begin_array("secret");
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+		if (is_secret(p->value))
+			w.string(p->name);
 	w.end_array();
 	w.end_object();
 	w.end_line();

@@ -10,7 +10,7 @@
 #include "data_printers.h"
 #include "messages.h"
 #include "options.h"
-#include "par_file.h"
+#include "trelbts_inner.h"
 #include "printer.h"
 #include "say.h"
 
@@ -70,7 +70,7 @@ int run(const options &o, printer &out)
 	case action::prometheus:
 		if (o.name_count == 0)
 			return dump_all(out);
-		// The metrics never carry the key's value.
+		// The metrics never carry a secret's value.
 		return read_named(o, o.action == action::prometheus, out);
 	case action::file:
 		no_name_with("--file", o);

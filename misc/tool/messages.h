@@ -24,8 +24,17 @@ inline constexpr char file_problem[] = "%s:%llu: %s\n"; // FILE:LINE: what provi
 inline constexpr char file_error[] = "%s: %s\n";	    // FILE: strerror
 inline constexpr char nothing_to_check[] = "%s: no parameter to check\n";
 
-// Failures and refusals, on stderr: status 1. A single -w speaks as the Part's tool did; a
-// run of several names each parameter on its line.
+// What file_problem says of a provisioning file's line (provision.h says which line gets
+// which). A label of a quoted text is followed by what the line holds, in `...' quotes.
+inline constexpr char line_too_long[] = "line too long";
+inline constexpr char malformed_line[] = "malformed line";
+inline constexpr char unknown_name[] = "unknown name"; // a label
+inline constexpr char name_twice[] = "name given twice";
+inline constexpr char bad_value[] = "bad value"; // a label, but for a secret
+
+// Failures and refusals, on stderr: status 1. A single -w keeps the short lines that
+// scripts match byte for byte (the CR LF included); a run of several names each parameter
+// on its line.
 inline constexpr char error[] = "Error %d\n";
 inline constexpr char error_named[] = "%s: Error %d\n";
 inline constexpr char already_set[] = "Parameter is already set!\r\n";
@@ -42,7 +51,7 @@ inline constexpr char value[] = "%d\n";
 inline constexpr char name_value[] = "%s=%d\n";
 
 // What a write or a check does or finds, on stdout (none with -q). The board-wide actions
-// show the key without its values.
+// show a secret without its values.
 inline constexpr char written[] = "Success setting %s=%d\n";
 inline constexpr char would_write[] = "Would set %s=%d\n";
 inline constexpr char unchanged[] = "Unchanged %s=%d\n";

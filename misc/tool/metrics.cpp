@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "messages.h"
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::metrics {
 
 namespace {
-
-// The one place that decides which parameters the metrics hide.
-bool secret(unsigned int par) { return par == TRELBTS_PAR_KEY; }
 
 // A name is letters, digits and '-': no label escapes it.
 const char *name_of(const reading &r) { return trelbts_par_names[r.par].name; }
@@ -97,7 +94,7 @@ void print(std::FILE *to, const reading *r, std::size_t n)
 	for (const family &f : families) {
 		bool first = true;
 		for (std::size_t i = 0; i < n; ++i) {
-			if (secret(r[i].par) || !f.takes(r[i]))
+			if (is_secret(r[i].par) || !f.takes(r[i]))
 				continue;
 			if (first)
 				std::fputs(f.head, to);

@@ -123,6 +123,27 @@ bool take(int c, options &o)
 
 } // namespace
 
+const option *long_option_table() { return long_options; }
+
+const option *long_option(const char *arg)
+{
+	char prog[] = "trelbts-util", value[] = "x";
+	char word[64] = "--";
+	if (std::strlen(arg) >= sizeof word - 2)
+		return nullptr;
+	std::strcat(word, arg);
+	// A value after it, for an option that takes one.
+	char *argv[] = {prog, word, value, nullptr};
+	const int saved = opterr;
+	opterr = 0;
+	optind = 0;
+	int row = -1;
+	const int c = getopt_long(3, argv, "", long_options, &row);
+	opterr = saved;
+	optind = 0; // whoever parses next starts afresh
+	return c == '?' || c == -1 || row < 0 ? nullptr : &long_options[row];
+}
+
 options parse_options(int argc, char **argv)
 {
 	options o;

@@ -2,6 +2,8 @@
 // What the command line asks for.
 #pragma once
 
+struct option;
+
 namespace trelbts {
 
 // The last action given decides.
@@ -26,5 +28,14 @@ struct options {
 // parser has reported, end the run here; -V stops the parsing, as -h does, but -J counts
 // wherever it stands.
 options parse_options(int argc, char **argv);
+
+// The parser's long options, getopt_long's table, ended by a row of nullptr.
+const option *long_option_table();
+
+// The row of that table that the parser takes ARG (a long option without its "--" and
+// without "=VALUE") for: its exact name, or the one row, or rows that all mean the same,
+// that ARG begins. nullptr when none matches or it is ambiguous. For the tests that hold
+// the manual page's options and abbreviations to the parser; it says nothing.
+const option *long_option(const char *arg);
 
 } // namespace trelbts

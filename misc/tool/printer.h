@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "trelbts_par.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -24,11 +24,11 @@ enum class run_of {
 // What a write run does with one of its values.
 enum class change { written, would_write, unchanged };
 
-// The board-wide actions never show the key's values, which a caller who guesses one would
+// The board-wide actions never show a secret's values, which a caller who guesses one would
 // learn and a factory log would keep; a read or a write that names it shows them.
 inline bool secret(run_of what, unsigned int par)
 {
-	return par == TRELBTS_PAR_KEY && (what == run_of::check || what == run_of::file);
+	return is_secret(par) && (what == run_of::check || what == run_of::file);
 }
 
 // Every finding has a default that prints nothing, so that a form needs only what it shows.

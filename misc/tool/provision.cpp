@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "decimal.h"
+#include "messages.h"
+#include "trelbts_inner.h"
 
 namespace trelbts::provision {
 
@@ -47,7 +48,7 @@ private:
 				buf_[n_++] = c;
 	}
 
-	char buf_[sizeof "unknown name `" - 1 + 4 * quote_max + sizeof "...'"];
+	char buf_[sizeof msg::unknown_name - 1 + sizeof " `" - 1 + 4 * quote_max + sizeof "...'"];
 	std::size_t n_ = 0;
 };
 
@@ -65,7 +66,7 @@ public:
 		if (len > 0 && len <= sizeof buf && text[len - 1] == '\r')
 			--len;
 		if (len > line_max)
-			return report("line too long");
+			return report(msg::line_too_long);
 		const std::string_view s(text, len);
 		std::size_t i = 0;
 		while (i < s.size() && is_space(s[i]))
@@ -74,29 +75,29 @@ public:
 			return;
 		for (unsigned char c : s)
 			if (is_control(c))
-				return report("malformed line");
+				return report(msg::malformed_line);
 		const std::size_t eq = s.find('=');
 		if (eq == std::string_view::npos)
-			return report("malformed line");
+			return report(msg::malformed_line);
 
 		// get_string_value takes a C string: the '=' ends the name in place.
 		text[eq] = '\0';
 		const int par = get_string_value(trelbts_par_names, text);
 		if (par < 0)
-			return report(quoted("unknown name", std::string_view(text, eq)).c_str());
+			return report(quoted(msg::unknown_name, std::string_view(text, eq)).c_str());
 		const unsigned int p = static_cast<unsigned int>(par);
 		if (seen_[p])
-			return report("name given twice");
+			return report(msg::name_twice);
 		seen_[p] = true;
 		// Not substr(), which could throw and would bring in libstdc++.
 		const std::string_view value(text + eq + 1, len - eq - 1);
 		int32_t v;
 		if (parse_decimal(value, v))
 			out_.at[out_.count++] = {line_, p, v};
-		else if (p == TRELBTS_PAR_KEY) // a mistyped key is still close to the secret
-			report("bad value");
+		else if (is_secret(p)) // a mistyped secret is still close to it
+			report(msg::bad_value);
 		else
-			report(quoted("bad value", value).c_str());
+			report(quoted(msg::bad_value, value).c_str());
 	}
 
 	int problems() const { return problems_; }

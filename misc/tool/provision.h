@@ -11,7 +11,7 @@
 //     space around it), else "unknown name `NAME'"; a name already met on an earlier line
 //     is "name given twice"; VALUE is read as -w reads its value (leading blanks and one
 //     sign, base 10, int32, nothing after it), else "bad value `VALUE'" ("bad value" alone
-//     for the key, whose text stays out of every problem line).
+//     for a secret, whose text stays out of every problem line).
 // A line gets at most one problem, the first in the order above. This is exactly what
 // the tool's dump prints, plus blank lines, comments and CR LF line ends.
 //

@@ -8,7 +8,7 @@
 #include "actions.h"
 #include "messages.h"
 #include "say.h"
-#include "stream.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -74,7 +74,7 @@ int dump_all(printer &out)
 	return read_together(slots, n, out);
 }
 
-int read_named(const options &o, bool without_key, printer &out)
+int read_named(const options &o, bool without_secrets, printer &out)
 {
 	run_slot slots[TRELBTS_PAR_COUNT];
 	std::size_t n = 0;
@@ -83,7 +83,7 @@ int read_named(const options &o, bool without_key, printer &out)
 		const int par = get_string_value(trelbts_par_names, o.names[i]);
 		if (par < 0)
 			usage_error(msg::not_a_parameter, o.names[i]);
-		if (named[par] || (without_key && par == TRELBTS_PAR_KEY))
+		if (named[par] || (without_secrets && is_secret(par)))
 			continue;
 		named[par] = true;
 		slots[n++].par = static_cast<unsigned int>(par);

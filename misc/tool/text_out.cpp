@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "par_file.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 

@@ -9,7 +9,7 @@
 
 #include "actions.h"
 #include "change_log.h"
-#include "decimal.h"
+#include "trelbts_inner.h"
 #include "guard.h"
 #include "messages.h"
 #include "say.h"

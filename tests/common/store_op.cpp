@@ -21,11 +21,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "decimal.h"
 #include "guard.h"
 #include "par_file.h"
 #include "par_path.h"
-#include "par_run.h"
+#include "trelbts_inner.h"
 #include "trelbts_par.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "decimal.h"
+#include "trelbts_inner.h"
 
 namespace {
 

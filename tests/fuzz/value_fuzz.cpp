@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "decimal.h"
+#include "trelbts_inner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -12,14 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "decimal.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
+#include "trelbts_inner.h"
 #include "trelbts_par.h"
 
 namespace {
 
 using namespace run;
+namespace msg = trelbts::msg;
+using tool_texts::text;
 
 // What one injected failure must lead to.
 enum class outcome {
@@ -73,8 +76,8 @@ result without_strace_notes(result r)
 	return r;
 }
 
-const std::string set_line = "Success setting serial-nr=42\n";
-const std::string notice = "Will void warranty on write.\n";
+const std::string set_line = text(msg::written, "serial-nr", 42);
+const std::string notice = msg::void_warranty;
 // Large enough that no buffer of the store's would take it in one piece.
 const std::string big(5000, 'k');
 
@@ -119,13 +122,13 @@ const scenario scenarios[] = {
 	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
 	// A file that cannot be opened for writing is read: the set value is refused.
 	{"tool refusal", true, "serial-nr", "0", {"-w", "42", "serial-nr"}, "",
-	 "Parameter is already set!\r\n", 1, "0",
+	 msg::already_set, 1, "0",
 	 {{"openat", "1", {EACCES, EROFS}, outcome::harmless},
 	  {"openat", "1", {EIO}, outcome::fails},
 	  {"pread64", "1", {EIO}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
 	{"tool write of a missing file", true, "serial-nr", std::nullopt,
-	 {"--void-warranty", "-w", "42", "serial-nr"}, notice, "Error -2\n", 1,
+	 {"--void-warranty", "-w", "42", "serial-nr"}, notice, text(msg::error, -ENOENT), 1,
 	 std::nullopt, {{"openat", "1", {EIO, ENOMEM}, outcome::fails}}},
 	{"store get-buf", false, "key", "abc", {"get-buf", "key"}, "3 abc\n", "", 0, "abc",
 	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
@@ -216,7 +219,7 @@ expectation expect(const scenario &s, const fault &f, int e)
 	if (s.tool) {
 		// The override notice comes before any failure.
 		x.r.out = s.out.rfind(notice, 0) == 0 ? notice : "";
-		x.r.err = "Error " + std::to_string(code) + "\n";
+		x.r.err = text(msg::error, code);
 		x.r.status = 1;
 	} else {
 		x.r.out = std::to_string(code) + "\n";
@@ -261,7 +264,7 @@ void check_recovery(const scenario &s, const std::optional<std::string> &left)
 	int32_t v = 0;
 	const bool number = left && !left->empty() && trelbts::parse_decimal(*left, v);
 	EXPECT_EQ(back.out, number ? *left + "\n" : "");
-	EXPECT_EQ(back.err, number ? "" : "Error -5\n");
+	EXPECT_EQ(back.err, number ? "" : text(msg::error, -EIO));
 	const bool erased = number && (v == -1 || v == 255 || v == 65535);
 	std::vector<std::string> again = {"-w", "42", s.name};
 	if (!erased)
@@ -370,8 +373,8 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 		result r = without_strace_notes(tool({"-f", script}, out::pipe,
 				{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P", rel_path("boot-count"), "-e",
 				 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1", "--"}));
-		EXPECT_EQ(r.out, "Success setting serial-nr=5\n");
-		EXPECT_EQ(r.err, "boot-count: Error " + std::to_string(-e) + "\n");
+		EXPECT_EQ(r.out, text(msg::written, "serial-nr", 5));
+		EXPECT_EQ(r.err, text(msg::error_named, "boot-count", -e));
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(scratch::get("serial-nr"), "5");
 		EXPECT_EQ(scratch::get("boot-count"), "-1");
@@ -379,8 +382,8 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 
 		// Run again, it completes: what was stored is left as it is.
 		r = tool({"-f", script});
-		EXPECT_EQ(r.out, "Unchanged serial-nr=5\nSuccess setting boot-count=0\n"
-				 "Success setting temp-soc-max=90\n");
+		EXPECT_EQ(r.out, text(msg::unchanged, "serial-nr", 5) + text(msg::written, "boot-count", 0) +
+				 text(msg::written, "temp-soc-max", 90));
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
 		EXPECT_EQ(scratch::get("boot-count"), "0");
@@ -517,7 +520,7 @@ TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
 		scratch::put(name, "-1");
 	const std::string script =
 		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
-	const std::string two = "Success setting serial-nr=5\nSuccess setting boot-count=0\n";
+	const std::string two = text(msg::written, "serial-nr", 5) + text(msg::written, "boot-count", 0);
 	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
 					  rel_path("temp-soc-max"), "-e",
 					  "inject=pwrite64:delay_enter=3000000:when=1", "--",
@@ -533,7 +536,7 @@ TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
 	}
 	EXPECT_EQ(seen, two);
 	result r = without_strace_notes(wait(s, 20000));
-	EXPECT_EQ(r.out, two + "Success setting temp-soc-max=90\n");
+	EXPECT_EQ(r.out, two + text(msg::written, "temp-soc-max", 90));
 	EXPECT_EQ(r.status, 0);
 	std::remove(script.c_str());
 }

@@ -19,6 +19,7 @@
 #include "par_file.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
 #include "trelbts_par.h"
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace run;
+namespace msg = trelbts::msg;
+using tool_texts::text;
 
 // The waits the build gives, and what a run itself may take beside them on a machine five
 // times slower than ours, under parallel jobs (a run under the emulator takes about 0.2 s).
@@ -170,7 +173,7 @@ void wait_until_marked(const started &writer, const char *name)
 // The child's stdout so far.
 std::string out_so_far(const started &s) { return scratch::read_file(s.out_path).value_or(""); }
 
-const std::string notice = "Will void warranty on write.\n";
+const std::string notice = msg::void_warranty;
 
 class Lock : public scratch::Dir {};
 
@@ -197,7 +200,7 @@ TEST_F(Lock, TheGuardSeesWhatTheHolderWrote)
 	h.release();
 	result r = wait(w);
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "Parameter is already set!\r\n");
+	EXPECT_EQ(r.err, msg::already_set);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(scratch::get("serial-nr"), "77");
 }
@@ -251,13 +254,13 @@ TEST_F(Lock, OfTwoGuardedWritersExactlyOneWrites)
 	result ra = wait(a), rb = wait(b);
 	const bool a_won = ra.status == 0;
 	const result &won = a_won ? ra : rb, &lost = a_won ? rb : ra;
-	const std::string value = a_won ? "1" : "2";
+	const int value = a_won ? 1 : 2;
 	EXPECT_EQ(won.status, 0);
-	EXPECT_EQ(won.out, "Success setting serial-nr=" + value + "\n");
+	EXPECT_EQ(won.out, text(msg::written, "serial-nr", value));
 	EXPECT_EQ(lost.status, 1);
 	EXPECT_EQ(lost.out, "");
-	EXPECT_EQ(lost.err, "Parameter is already set!\r\n");
-	EXPECT_EQ(scratch::get("serial-nr"), value);
+	EXPECT_EQ(lost.err, msg::already_set);
+	EXPECT_EQ(scratch::get("serial-nr"), std::to_string(value));
 }
 
 // One wait of 5 s shows both ends of it at once.
@@ -273,7 +276,7 @@ TEST_F(Lock, AfterTheWaitWritersGiveUpAndReadersReadWithoutTheLock)
 	result tw = wait(tool_writer), sw = wait(store_writer), c = wait(counter), r = wait(reader);
 	const long long waited = ms_since(begin);
 	EXPECT_EQ(tw.out, notice);
-	EXPECT_EQ(tw.err, "Error -11\n");
+	EXPECT_EQ(tw.err, text(msg::error, -EAGAIN));
 	EXPECT_EQ(tw.status, 1);
 	EXPECT_EQ(sw.out, "-11\n");
 	EXPECT_EQ(c.out, "-11\n");
@@ -363,7 +366,7 @@ TEST_F(Lock, AReaderInsideAScriptsSharedLockReadsWhileAWriterWaits)
 	EXPECT_TRUE(running(writer));
 	script.release();
 	result w = wait(writer);
-	EXPECT_EQ(w.out, "Success setting serial-nr=5\n");
+	EXPECT_EQ(w.out, text(msg::written, "serial-nr", 5));
 	EXPECT_EQ(w.err, "");
 	EXPECT_EQ(scratch::get("serial-nr"), "5");
 }
@@ -468,10 +471,10 @@ TEST_F(Lock, AFileRemovedOrReplacedDuringTheWait)
 
 		result rt = wait(t), rs = wait(s), rg = wait(g);
 		EXPECT_EQ(rt.out, notice);
-		EXPECT_EQ(rt.err, "Error -2\n");
+		EXPECT_EQ(rt.err, text(msg::error, -ENOENT));
 		EXPECT_EQ(rt.status, 1);
 		EXPECT_EQ(rs.out, "0\n");
-		EXPECT_EQ(rg.err, "Parameter is already set!\r\n");
+		EXPECT_EQ(rg.err, msg::already_set);
 		EXPECT_EQ(rg.status, 1);
 	}
 	EXPECT_EQ(scratch::get("serial-nr"), std::nullopt);
@@ -495,7 +498,7 @@ TEST_F(Lock, AProvisioningRunWaitsAndThenSeesWhatTheHolderSet)
 	result r = wait(run);
 	std::remove(script.c_str());
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "boot-count: Parameter is already set!\n");
+	EXPECT_EQ(r.err, text(msg::already_set_named, "boot-count"));
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(scratch::get("serial-nr"), "-1");
 	EXPECT_EQ(scratch::get("temp-soc-max"), "-1");

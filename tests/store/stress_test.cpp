@@ -3,6 +3,7 @@
 // tool and through the store in tight loops: every read sees a whole value that some writer
 // wrote, never an empty or mixed file, and no write gives up for the readers (-EAGAIN).
 // Then rounds of guarded writers race for an erased parameter: exactly one of them writes.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "decimal.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
+#include "trelbts_inner.h"
 #include "trelbts_par.h"
 
 namespace {
 
 using namespace run;
+namespace msg = trelbts::msg;
+using tool_texts::text;
 
 // Numbers of different lengths, so that a mix of two writes would show.
 const std::vector<std::vector<std::string>> writes = {
@@ -40,7 +44,7 @@ struct tally {
 	std::vector<std::string> bad;
 };
 
-const std::string warn = "Will void warranty on write.\n";
+const std::string warn = msg::void_warranty;
 
 std::string describe(const std::string &what, const result &r)
 {
@@ -66,9 +70,10 @@ tally write_loop(const std::vector<std::string> &values, const until &u)
 	for (size_t i = 0; !u.reached(); ++i) {
 		const std::string &v = values[i % values.size()];
 		result r = tool({"--void-warranty", "-w", v, "serial-nr"});
-		if (r.status == 0 && r.out == warn + "Success setting serial-nr=" + v + "\n" && r.err.empty())
+		if (r.status == 0 && r.out == warn + text(msg::written, "serial-nr", std::atoi(v.c_str())) &&
+		    r.err.empty())
 			++t.whole;
-		else if (r.err == "Error -11\n")
+		else if (r.err == text(msg::error, -EAGAIN))
 			++t.again;
 		else
 			t.bad.push_back(describe("write " + v, r));
@@ -222,12 +227,12 @@ TEST_F(Stress, OfGuardedWritersRacingForAnErasedValueExactlyOneWrites)
 		int won = -1;
 		for (int n = 0; n < writers; ++n) {
 			result r = wait(children[n]);
-			if (r.status == 0 && r.out == "Success setting serial-nr=" + std::to_string(n) + "\n" &&
+			if (r.status == 0 && r.out == text(msg::written, "serial-nr", n) &&
 			    r.err.empty()) {
 				EXPECT_EQ(won, -1) << "round " << rounds << ": writers " << won << " and " << n
 						   << " both reported success";
 				won = n;
-			} else if (!(r.status == 1 && r.out.empty() && r.err == "Parameter is already set!\r\n")) {
+			} else if (!(r.status == 1 && r.out.empty() && r.err == msg::already_set)) {
 				ADD_FAILURE() << describe("round " + std::to_string(rounds), r);
 			}
 		}

@@ -288,9 +288,10 @@ const tool_case write_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(JsonWrite, Tool, testing::ValuesIn(write_cases), case_name);
 
-// -J -V: the version, the directory built in and every name; -J and the command line.
+// -J -V: the version, the directory built in, every name and the secret ones; -J and the
+// command line.
 const std::string version_json = R"({"version":")" TRELBTS_VERSION R"(","parameter_directory":")"
-				 TRELBTS_TEST_PAR_DIR R"(","parameters":[)" + json_names() + "]}\n";
+				 TRELBTS_TEST_PAR_DIR R"(","parameters":[)" + json_names() + R"(],"secret":["key"]})" "\n";
 const tool_case usage_cases[] = {
 	{"the version", {}, {"-J", "-V"}, version_json, "", 0, {}},
 	{"the version, long options", {}, {"--version", "--json"}, version_json, "", 0, {}},

@@ -77,6 +77,13 @@ const pinned texts[] = {
 	 "Unchanged key\n", "", 0},
 	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
 	 "key: differs\n", "", 1},
+	{"the problems of a provisioning file",
+	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n" +
+					std::string(4097, 'a') + "\n"),
+	 {"-f", batch}, "",
+	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at + "4: name given twice\n" +
+		 at + "5: bad value `x'\n" + at + "6: bad value\n" + at + "7: line too long\n",
+	 2},
 	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
 	 batch + ": no parameter to check\n", 2},
 	{"the version", {}, {"-V"},
@@ -94,7 +101,7 @@ const pinned texts[] = {
 	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[],\"refused\":{},\"unreadable\":{}}\n", "", 0},
 	{"the version as data", {}, {"-J", "-V"},
 	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
-	 "\"parameters\":[" + json_names() + "]}\n",
+	 "\"parameters\":[" + json_names() + "],\"secret\":[\"key\"]}\n",
 	 "", 0},
 	{"the metrics", fresh, {"--prometheus", "serial-nr", "vswr-max", "key", "boot-count"},
 	 "# HELP trelbts_parameter Value of a parameter of the board.\n"

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "messages.h"
-#include "par_file.h"
+#include "trelbts_inner.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
 #include "trelbts_par.h"
 
 namespace tool_tests {
@@ -57,15 +58,7 @@ class Board : public scratch::Dir {};
 
 // ---- The tool's texts, as its sources define them.
 
-// A message with its values, as the tool prints it.
-template <typename... Args>
-std::string text(const char *format, Args... args)
-{
-	const int n = std::snprintf(nullptr, 0, format, args...);
-	std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-	std::snprintf(s.data(), s.size() + 1, format, args...);
-	return s;
-}
+using tool_texts::text;
 
 inline const std::string warns = msg::void_warranty;
 inline const std::string no_name = msg::no_name;

@@ -192,9 +192,12 @@ def catalogue(tool, rc, out, err):
     """The parameter names, in catalogue order, from `TOOL --json --version`."""
     cmd = tool + ' --version'
     obj, alone = _object(out)
+    # The tool also lists the secret parameters among the names; an older one does not.
+    secret = {} if obj is None or 'secret' not in obj else {
+        'secret': lambda v: _names(v, obj.get('parameters') or ())}
     if not _fits(obj, version=lambda v: isinstance(v, str),
                  parameter_directory=lambda v: isinstance(v, str),
-                 parameters=lambda v: bool(v) and _names(v, None)):
+                 parameters=lambda v: bool(v) and _names(v, None), **secret):
         raise _no_object(cmd, rc, out, err)
     if not alone or rc != 0:
         raise _unexpected(cmd, rc, out, err)

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The tool's texts as its tests expect them: the formats of misc/tool/messages.h with their
+// values filled in, for the store's tests that run the tool as well as the tool's own
+// (tests/tool/texts_test.cpp alone writes them out, to pin them).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "messages.h"
+
+namespace tool_texts {
+
+namespace msg = trelbts::msg;
+
+// A message with its values, as the tool prints it.
+template <typename... Args>
+std::string text(const char *format, Args... args)
+{
+	const int n = std::snprintf(nullptr, 0, format, args...);
+	std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+	std::snprintf(s.data(), s.size() + 1, format, args...);
+	return s;
+}
+
+} // namespace tool_texts
