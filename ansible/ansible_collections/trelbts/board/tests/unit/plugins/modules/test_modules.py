@@ -12,6 +12,7 @@ import pytest
 
 from ansible.module_utils import basic
 from ansible.module_utils.common import warnings
+from ansible_collections.trelbts.board.plugins.module_utils import tool_run
 from ansible_collections.trelbts.board.plugins.modules import parameters, parameters_info
 
 TOOL = '/opt/trelbts-util'
@@ -27,10 +28,11 @@ class Board(object):
         self.answers = answers
         self.runs = []
 
-    def run_command(self, args, data=None, **kwargs):
+    def spawn(self, args, data, env):
         assert args[0] == TOOL
         self.runs.append((' '.join(args[1:]), data))
-        return self.answers[' '.join(args[1:])]
+        rc, out, err = self.answers[' '.join(args[1:])]
+        return rc, out.encode(), err.encode()
 
 
 LOGGED = []
@@ -42,8 +44,7 @@ def module_run(monkeypatch, capsys, main, answers, **args):
     board = Board(answers)
     args.setdefault('tool', TOOL)
     monkeypatch.setattr(basic, '_ANSIBLE_ARGS', json.dumps({'ANSIBLE_MODULE_ARGS': args}).encode())
-    monkeypatch.setattr(basic.AnsibleModule, 'run_command',
-                        lambda self, a, **kw: board.run_command(a, **kw))
+    monkeypatch.setattr(tool_run, 'spawn', board.spawn)
     monkeypatch.setattr(basic.AnsibleModule, 'log',
                         lambda self, msg, log_args=None: LOGGED.append((msg, log_args)))
     monkeypatch.setattr(warnings, '_global_warnings', [])
