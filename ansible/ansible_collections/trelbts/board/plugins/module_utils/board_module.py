@@ -40,7 +40,8 @@ class BoardModule(basic.AnsibleModule):
         self._starting = False
 
     def _log_invocation(self):
-        if not self._starting and not self._logged:
+        # As Ansible's own, never for a task with no_log.
+        if not self._starting and not self._logged and not self.no_log:
             self._logged = True
             super(BoardModule, self)._log_invocation()
 

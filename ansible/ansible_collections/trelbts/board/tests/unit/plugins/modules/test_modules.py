@@ -232,6 +232,15 @@ def test_what_the_tool_lists_as_secret_is_hidden_as_the_key_is(monkeypatch, caps
         assert '1234567' not in text and '4242' not in text
 
 
+def test_a_task_with_no_log_logs_no_invocation(monkeypatch, capsys):
+    for no_log, logged in ((False, 1), (True, 0)):
+        module_run(monkeypatch, capsys, parameters.main, {
+            '--json --version': (0, VERSION, ''), CHECK: (0, json.dumps(
+                {'match': True, 'differences': {}, 'unreadable': {}}) + '\n', '')},
+            values=VALUES, _ansible_no_log=no_log)
+        assert len([m for m, a in LOGGED if m.startswith('Invoked')]) == logged
+
+
 CHECKED = '--json --check -'
 ALL = json.dumps({'parameters': {'serial-nr': 7654321, 'vswr-max': 30}, 'unreadable': {}}) + '\n'
 
