@@ -16,7 +16,8 @@ description:
   - It runs the tool with C(--json) and reads only the one JSON object that the tool
     prints. Output that is not one object (nothing at all, more lines, a tool too old
     to know C(--json)) fails the task with the tool's output in the message.
-  - It first asks the tool for its parameter names (C(trelbts-util --json --version)),
+  - It first asks the tool for its parameter names and which of them are secret
+    (C(trelbts-util --json --version)),
     then compares the board with I(values) (C(trelbts-util --json --check -)). When
     every parameter already holds its value, nothing is written and C(changed) is
     false.

@@ -12,7 +12,9 @@ version_added: 1.0.0
 description:
   - Runs C(trelbts-util --json --all) once on the managed board, with the parameters of
     I(names) if given, and returns every parameter read as data, and the error code of
-    each one it could not read.
+    each one it could not read. With I(names) or I(expect), it first asks the tool for
+    its parameter names and which of them are secret (C(trelbts-util --json
+    --version)).
   - It reads only the one JSON object that the tool prints. Output that is not one
     object (nothing at all, more lines, a tool too old to know C(--json)) fails the
     task with the tool's output in the message.
@@ -23,14 +25,15 @@ description:
   - A board where some values cannot be read is not a failure, as long as at least one
     value was read; the others are under C(unreadable).
   - With I(expect), it also checks the board against those values as C(trelbts-util
-    --check) checks a provisioning file, and returns I(match) and I(differences); a
+    --check) checks a provisioning file (C(trelbts-util --json --check -)), and returns I(match) and I(differences); a
     board that differs is not a failure, so one task makes a fleet's report of drift.
   - Reading needs only read access to the parameter files.
 options:
   names:
     description:
-      - The parameters to read, any that the board's C(trelbts-util) knows but C(key),
-        whose value never enters a result (naming it fails the task). A name given twice
+      - The parameters to read, any that the board's C(trelbts-util) knows but C(key)
+        and the others it lists as secret, whose values never enter a result (naming
+        one fails the task). A name given twice
         is read once; a name the tool does not know fails the task with the tool's
         message.
       - Empty or not given, every parameter that C(trelbts-util --all) prints.
