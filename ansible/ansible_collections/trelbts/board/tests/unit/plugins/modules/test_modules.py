@@ -40,11 +40,12 @@ LOGGED = []
 
 def module_run(monkeypatch, capsys, main, answers, **args):
     """The result that MAIN prints, and the runs it made of the tool; what it would
-    log on the board in LOGGED."""
+    log on the board in LOGGED. With ANSWERS None, the tool named is run for real."""
     board = Board(answers)
     args.setdefault('tool', TOOL)
     monkeypatch.setattr(basic, '_ANSIBLE_ARGS', json.dumps({'ANSIBLE_MODULE_ARGS': args}).encode())
-    monkeypatch.setattr(tool_run, 'spawn', board.spawn)
+    if answers is not None:
+        monkeypatch.setattr(tool_run, 'spawn', board.spawn)
     monkeypatch.setattr(basic.AnsibleModule, 'log',
                         lambda self, msg, log_args=None: LOGGED.append((msg, log_args)))
     monkeypatch.setattr(warnings, '_global_warnings', [])
@@ -277,3 +278,20 @@ def test_parameters_info_expect(monkeypatch, capsys, what, expect, check, want):
         assert result['parameters'] == json.loads(ALL)['parameters']
         assert [r[0] for r in runs] == ['--json --version', '--json --all'] + ([CHECKED] if check else [])
     assert '4242' not in json.dumps(result) and '4242' not in repr(LOGGED)
+
+
+def test_a_tool_that_reads_none_of_its_text_is_heard(monkeypatch, capsys, tmp_path):
+    # Names so many and long that their text (a MiB) cannot fit in a pipe: the module
+    # is still writing it when the tool has exited.
+    names = ['p%04d-%s' % (i, 'x' * 1000) for i in range(1 << 10)]
+    (tmp_path / 'version.json').write_text(json.dumps(
+        {'version': '1.3.0', 'parameter_directory': '/run/x', 'parameters': names}) + '\n')
+    tool = tmp_path / 'trelbts-util'
+    tool.write_text('#!/bin/sh\n'
+                    'case " $* " in *" --version "*) exec cat "${0%/*}/version.json" ;; esac\n'
+                    'echo "$0: unrecognized option \'--check\'" >&2; exit 2\n')
+    tool.chmod(0o755)
+    result, runs = module_run(monkeypatch, capsys, parameters.main, None, tool=str(tool),
+                              values=dict((n, 1) for n in names))
+    assert result['failed'] and not result['changed']
+    assert result['msg'] == "%s: unrecognized option '--check'" % tool
