@@ -52,9 +52,9 @@ options:
       - The value of C(key), and of every parameter that the tool lists as secret
         (C(trelbts-util --json --version)), never appears in the result, the diff or a
         log line of the module; the diff shows C(********), marked C((old)) and
-        C((new)) when it changes. The module hides it wherever it appears in other text of the result,
-        as Ansible does for every secret option, so a short key hides those digits of
-        other values too.
+        C((new)) when it changes. The module hides it wherever it appears in other
+        text of the result, as Ansible does for every secret option, so a short key
+        hides those digits of other values too.
     type: dict
     required: true
   void_warranty:
