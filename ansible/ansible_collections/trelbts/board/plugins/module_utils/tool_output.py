@@ -10,8 +10,11 @@ __metaclass__ = type
 import json
 import re
 
-# Parameters whose value never leaves the module.
-SECRET = frozenset(['key'])
+# Parameters whose value never leaves the module: those the tool lists as secret
+# (`"secret"` of `--json --version`), and the key always, since the modules declare
+# their options before any tool is asked, and a tool from before that member lists
+# none while its key is secret all the same.
+ALWAYS_SECRET = frozenset(['key'])
 MASK = '********'
 WARRANTY_NOTICE = 'Will void warranty on write.'
 INT32_MIN = -2 ** 31
@@ -19,8 +22,7 @@ INT32_MAX = 2 ** 31 - 1
 
 _DECIMAL = re.compile(r'[-+]?[0-9]+\Z')
 _TEXT_PROBLEM = re.compile(r'^-:([0-9]+): (.*)$')
-_SECRET_JSON = re.compile(r'"(%s)"\s*:\s*(-?[0-9]+|\{[^{}]*[0-9][^{}]*\})'
-                          % '|'.join(sorted(SECRET)))
+ALREADY_SET = 'Parameter is already set!'
 
 
 class ToolFailure(Exception):
@@ -38,15 +40,17 @@ def lines(text):
     return [line.rstrip('\r') for line in (text or '').split('\n') if line.rstrip('\r')]
 
 
-def masked(name, value):
-    return MASK if name in SECRET else str(value)
+def masked(name, value, secret=ALWAYS_SECRET):
+    return MASK if name in secret else str(value)
 
 
-def mask_line(line):
+def mask_line(line, secret=ALWAYS_SECRET):
     """Hides a secret value in any line of the tool's that may carry one, prose or
     JSON."""
-    line = _SECRET_JSON.sub(lambda m: '"%s":"%s"' % (m.group(1), MASK), line)
-    for name in SECRET:
+    member = re.compile(r'"(%s)"\s*:\s*(-?[0-9]+|\{[^{}]*[0-9][^{}]*\})'
+                        % '|'.join(re.escape(n) for n in sorted(secret)))
+    line = member.sub(lambda m: '"%s":"%s"' % (m.group(1), MASK), line)
+    for name in secret:
         for tail in ('=', ': want', ': bad value'):
             if line.startswith(name + tail):
                 return '%s: %s' % (name, MASK)
@@ -56,10 +60,10 @@ def mask_line(line):
     return line
 
 
-def _value_problem(name, value):
+def _value_problem(name, value, secret):
     """Why VALUE is not a value for parameter NAME, or None."""
     if isinstance(value, bool):
-        what = MASK if name in SECRET else str(value).lower()
+        what = MASK if name in secret else str(value).lower()
         return ('%s: a boolean (%s) is not a number; YAML reads unquoted yes, no, on, '
                 'off, true and false as booleans' % (name, what))
     if isinstance(value, int):
@@ -67,23 +71,23 @@ def _value_problem(name, value):
     elif isinstance(value, str):
         if not _DECIMAL.match(value):
             return ("%s: '%s' is not a decimal integer (ASCII digits with an optional sign)"
-                    % (name, masked(name, value)))
+                    % (name, masked(name, value, secret)))
         number = int(value)
     elif isinstance(value, float):
-        return '%s: %s is not an integer' % (name, masked(name, value))
+        return '%s: %s is not an integer' % (name, masked(name, value, secret))
     else:
         kind = {type(None): 'null', list: 'a list', dict: 'a dict'}.get(type(value), 'it')
         return '%s: %s is not a number' % (name, kind)
     if not INT32_MIN <= number <= INT32_MAX:
-        return '%s: %s is outside the range of int32' % (name, masked(name, value))
+        return '%s: %s is outside the range of int32' % (name, masked(name, value, secret))
     return None
 
 
-def checked_values(values):
+def checked_values(values, secret=ALWAYS_SECRET):
     """VALUES (name to value, as given) as name to int. Only integers and strings of
     ASCII decimal digits with an optional sign, within int32, are values; anything
     else raises ToolFailure, naming each parameter refused."""
-    problems = [p for p in (_value_problem(n, v) for n, v in values.items()) if p]
+    problems = [p for p in (_value_problem(n, v, secret) for n, v in values.items()) if p]
     if problems:
         raise ToolFailure('; '.join(problems), problems=problems)
     return dict((n, int(v)) for n, v in values.items())
@@ -99,7 +103,7 @@ def provisioning_text(values, catalogue):
     return ''.join('%s=%d\n' % (n, values[n]) for n in order), order
 
 
-def name_problems(err, order=()):
+def name_problems(err, order=(), secret=ALWAYS_SECRET):
     """The tool's stderr lines but the warranty notice, a line number of the
     provisioning text replaced by the name that was on it, so that every line names its
     parameter."""
@@ -110,20 +114,20 @@ def name_problems(err, order=()):
         m = _TEXT_PROBLEM.match(line)
         if m and 1 <= int(m.group(1)) <= len(order):
             line = '%s: %s' % (order[int(m.group(1)) - 1], m.group(2))
-        out.append(mask_line(line))
+        out.append(mask_line(line, secret))
     return out
 
 
-def _notes(err, order=(), explained=()):
+def _notes(err, order=(), explained=(), secret=ALWAYS_SECRET):
     """The stderr lines of a run that succeeded that the object does not explain (an
     `NAME: Error CODE` line of a parameter it lists as unreadable)."""
     skip = set('%s: Error %d' % (n, c) for n, c in explained)
-    return [line for line in name_problems(err, order) if line not in skip]
+    return [line for line in name_problems(err, order, secret) if line not in skip]
 
 
-def _shown(out, err):
+def _shown(out, err, secret):
     def stream(text):
-        return ' | '.join(mask_line(line) for line in lines(text)) or 'nothing'
+        return ' | '.join(mask_line(line, secret) for line in lines(text)) or 'nothing'
     return 'stdout: %s; stderr: %s' % (stream(out), stream(err))
 
 
@@ -161,15 +165,16 @@ def _codes(value, allowed):
             _names(list(value), allowed))
 
 
-def _fits(obj, **fields):
-    """Whether OBJ has exactly the keys FIELDS names, each passing its test."""
-    return (obj is not None and sorted(obj) == sorted(fields) and
-            all(test(obj[k]) for k, test in fields.items()))
+def _fits(obj, optional=(), **fields):
+    """Whether OBJ has the keys FIELDS names and no others, each passing its test; those
+    in OPTIONAL, members that an older tool does not print, may be missing."""
+    return (obj is not None and set(fields) - set(optional) <= set(obj) <= set(fields) and
+            all(test(obj[k]) for k, test in fields.items() if k in obj))
 
 
-def _unexpected(cmd, rc, out, err, **result):
-    return ToolFailure('unexpected output from %s (status %s): %s' % (cmd, rc, _shown(out, err)),
-                       problems=name_problems(err), **result)
+def _unexpected(cmd, rc, out, err, secret=ALWAYS_SECRET, **result):
+    return ToolFailure('unexpected output from %s (status %s): %s' % (cmd, rc, _shown(out, err, secret)),
+                       problems=name_problems(err, secret=secret), **result)
 
 
 def _failure(cmd, rc, problems, **result):
@@ -180,31 +185,31 @@ def _failure(cmd, rc, problems, **result):
     return ToolFailure('%s ended with status %s: %s' % (cmd, rc, told), problems=problems, **result)
 
 
-def _no_object(cmd, rc, out, err, order=(), **result):
+def _no_object(cmd, rc, out, err, order=(), secret=ALWAYS_SECRET, **result):
     """The failure of a run whose stdout holds no object of the tool's: a refusal of
     the command line or the text (status 2, stderr only), or output no tool prints."""
     if rc == 2 and not out and lines(err):
-        return _failure(cmd, rc, name_problems(err, order), **result)
-    return _unexpected(cmd, rc, out, err, **result)
+        return _failure(cmd, rc, name_problems(err, order, secret), **result)
+    return _unexpected(cmd, rc, out, err, secret, **result)
 
 
 def catalogue(tool, rc, out, err):
-    """The parameter names, in catalogue order, from `TOOL --json --version`."""
+    """The parameter names, in catalogue order, and the names of the secret ones, from
+    `TOOL --json --version`."""
     cmd = tool + ' --version'
     obj, alone = _object(out)
-    # The tool also lists the secret parameters among the names; an older one does not.
-    secret = {} if obj is None or 'secret' not in obj else {
-        'secret': lambda v: _names(v, obj.get('parameters') or ())}
-    if not _fits(obj, version=lambda v: isinstance(v, str),
+    listed = obj.get('parameters') if isinstance(obj, dict) else None
+    if not _fits(obj, ('secret',), version=lambda v: isinstance(v, str),
                  parameter_directory=lambda v: isinstance(v, str),
-                 parameters=lambda v: bool(v) and _names(v, None), **secret):
+                 parameters=lambda v: bool(v) and _names(v, None),
+                 secret=lambda v: isinstance(listed, list) and _names(v, listed)):
         raise _no_object(cmd, rc, out, err)
     if not alone or rc != 0:
         raise _unexpected(cmd, rc, out, err)
-    return obj['parameters']
+    return obj['parameters'], ALWAYS_SECRET | frozenset(obj.get('secret', ()))
 
 
-def inventory(tool, rc, out, err, names=()):
+def inventory(tool, rc, out, err, names=(), secret=ALWAYS_SECRET):
     """The outcome of `TOOL --json --all [NAME...]`: parameters (name to int) and
     unreadable (name to the tool's code), and the stderr lines left to tell. Raises
     ToolFailure unless at least one value was read, or when a value the module never
@@ -213,84 +218,130 @@ def inventory(tool, rc, out, err, names=()):
     allowed = frozenset(names) if names else None
     obj, alone = _object(out)
     if not _fits(obj, parameters=lambda v: _codes(v, allowed), unreadable=lambda v: _codes(v, allowed)):
-        raise _no_object(cmd, rc, out, err)
+        raise _no_object(cmd, rc, out, err, secret=secret)
     parameters, unreadable = obj['parameters'], obj['unreadable']
     covered = len(parameters) + len(unreadable) == len(set(parameters) | set(unreadable))
     if names:
         covered = covered and set(parameters) | set(unreadable) == set(names)
-    if not alone or not covered or SECRET & set(parameters):
-        raise _unexpected(cmd, rc, out, err)
+    if not alone or not covered or secret & set(parameters):
+        raise _unexpected(cmd, rc, out, err, secret)
     if (rc == 0 and not unreadable) or (rc == 1 and unreadable and parameters):
-        return parameters, unreadable, _notes(err, explained=unreadable.items())
-    raise _failure(cmd, rc, name_problems(err), parameters=parameters, unreadable=unreadable)
+        return parameters, unreadable, _notes(err, explained=unreadable.items(), secret=secret)
+    raise _failure(cmd, rc, name_problems(err, secret=secret), parameters=parameters, unreadable=unreadable)
 
 
-# The current value of the key where the check says only that it differs.
+# The current value of a secret where the check says only that it differs.
 DIFFERS = 'differs'
 
 
-def _difference(name, entry, values):
-    if name in SECRET:
+def _difference(name, entry, values, secret):
+    """Whether ENTRY is what the tool says of a parameter that does not hold, or may not
+    take, its value in VALUES: nothing for a secret, else what it wants and what the
+    board holds."""
+    if name in secret:
         return entry == {}
-    return (_fits(entry, want=_is_int, have=_is_int) and entry['want'] == values[name])
+    return _fits(entry, want=_is_int, have=_is_int) and entry['want'] == values[name]
 
 
-def verify(tool, values, order, rc, out, err):
-    """The outcome of `TOOL --json --check -` over the provisioning text of VALUES: the
-    board's current value of each name in ORDER that could be read (DIFFERS for a
-    secret that differs), whether any differs or could not be read, and the stderr lines
-    left to tell."""
+def _differences(values, allowed, secret):
+    return lambda v: (isinstance(v, dict) and _names(list(v), allowed) and
+                      all(_difference(n, e, values, secret) for n, e in v.items()))
+
+
+def _checked(tool, values, order, rc, out, err, secret):
+    """The differences and the unreadable parameters of `TOOL --json --check -` over the
+    provisioning text of VALUES, and the stderr lines left to tell."""
     cmd = tool + ' --check'
     allowed = frozenset(order)
     obj, alone = _object(out)
     if not _fits(obj, match=lambda v: isinstance(v, bool),
-                 differences=lambda v: isinstance(v, dict) and _names(list(v), allowed) and
-                 all(_difference(n, e, values) for n, e in v.items()),
+                 differences=_differences(values, allowed, secret),
                  unreadable=lambda v: _codes(v, allowed)):
-        raise _no_object(cmd, rc, out, err, order)
+        raise _no_object(cmd, rc, out, err, order, secret)
     differences, unreadable = obj['differences'], obj['unreadable']
     if not alone or set(differences) & set(unreadable):
-        raise _unexpected(cmd, rc, out, err)
+        raise _unexpected(cmd, rc, out, err, secret)
     differs = bool(differences or unreadable)
     if (rc, obj['match'], differs) not in ((0, True, False), (1, False, True)):
-        raise _failure(cmd, rc, name_problems(err, order))
+        raise _failure(cmd, rc, name_problems(err, order, secret))
+    return differences, unreadable, _notes(err, order, unreadable.items(), secret)
+
+
+def verify(tool, values, order, rc, out, err, secret=ALWAYS_SECRET):
+    """The outcome of `TOOL --json --check -` over the provisioning text of VALUES: the
+    board's current value of each name in ORDER that could be read (DIFFERS for a
+    secret that differs), whether any differs or could not be read, and the stderr lines
+    left to tell."""
+    differences, unreadable, notes = _checked(tool, values, order, rc, out, err, secret)
     current = dict((n, values[n]) for n in order if n not in unreadable)
     for n, entry in differences.items():
-        current[n] = DIFFERS if n in SECRET else entry['have']
-    return current, differs, _notes(err, order, unreadable.items())
+        current[n] = DIFFERS if n in secret else entry['have']
+    return current, bool(differences or unreadable), notes
 
 
-def provisioning(tool, order, rc, out, err, dry_run):
-    """The outcome of `TOOL --json [-n] --file -`: the names written (or, for a dry
-    run, that would be) and those that already held their values, in the tool's order,
-    and the stderr lines left to tell. A failure of a real run says `changed` as the
-    object has it, and true where there is no object to say what was written."""
+def drift(tool, values, order, rc, out, err, secret=ALWAYS_SECRET):
+    """The same check for a report: whether the board holds VALUES; each parameter that
+    does not, with what it wants and what the board holds, or the code of the error that
+    kept it from being read (a secret with neither value); and the stderr lines left to
+    tell."""
+    differences, unreadable, notes = _checked(tool, values, order, rc, out, err, secret)
+    found = dict(differences)
+    for n, code in unreadable.items():
+        found[n] = dict(({} if n in secret else {'want': values[n]}), unreadable=code)
+    return not found, found, notes
+
+
+def _with_values(problems, refused, secret):
+    """PROBLEMS, the refusal of each set value saying what the board holds and what the
+    task wants; a secret's, only that it was refused."""
+    out = []
+    for line in problems:
+        name = line.split(': ', 1)[0]
+        entry = refused.get(name)
+        if entry and name not in secret and line == '%s: %s' % (name, ALREADY_SET):
+            line += ' (the board holds %d, the task wants %d)' % (entry['have'], entry['want'])
+        out.append(line)
+    return out
+
+
+def provisioning(tool, values, order, rc, out, err, dry_run, secret=ALWAYS_SECRET):
+    """The outcome of `TOOL --json [-n] --file -` over the provisioning text of VALUES:
+    the names written (or, for a dry run, that would be) and those that already held
+    their values, in the tool's order, and the stderr lines left to tell. A failure of a
+    real run says `changed` as the object has it, and true where there is no object to
+    say what was written; a failure returns the tool's `refused` and `unreadable` where
+    the tool prints them (older ones do not)."""
     cmd = tool + ' --file'
     listed = 'would_write' if dry_run else 'written'
     allowed = frozenset(order)
     obj, alone = _object(out)
-    fields = {listed: lambda v: _names(v, allowed), 'unchanged': lambda v: _names(v, allowed)}
-    if not _fits(obj, **fields) or set(obj[listed]) & set(obj['unchanged']):
-        raise _no_object(cmd, rc, out, err, order, changed=not dry_run)
+    fields = {listed: lambda v: _names(v, allowed), 'unchanged': lambda v: _names(v, allowed),
+              'refused': _differences(values, allowed, secret),
+              'unreadable': lambda v: _codes(v, allowed)}
+    if not _fits(obj, ('refused', 'unreadable'), **fields) or set(obj[listed]) & set(obj['unchanged']):
+        raise _no_object(cmd, rc, out, err, order, secret, changed=not dry_run)
     written, unchanged = obj[listed], obj['unchanged']
     result = dict(written=written, unchanged=unchanged, changed=bool(written) and not dry_run)
-    if not alone or (rc == 0 and len(written) + len(unchanged) != len(order)):
-        raise _unexpected(cmd, rc, out, err, **result)
+    result.update((k, obj[k]) for k in ('refused', 'unreadable') if k in obj)
+    told = result.get('refused') or result.get('unreadable')
+    if not alone or (rc == 0 and (told or len(written) + len(unchanged) != len(order))):
+        raise _unexpected(cmd, rc, out, err, secret, **result)
     if rc == 0:
-        return written, unchanged, _notes(err, order)
-    raise _failure(cmd, rc, name_problems(err, order), **result)
+        return written, unchanged, _notes(err, order, secret=secret)
+    problems = _with_values(name_problems(err, order, secret), result.get('refused', {}), secret)
+    raise _failure(cmd, rc, problems, **result)
 
 
-def diff(values, order, current):
+def diff(values, order, current, secret=ALWAYS_SECRET):
     """Ansible's diff: NAME=VALUE lines before and after; a secret shows only as the
     mask, marked old and new when it changes."""
     before = []
     after = []
     for n in order:
         old = new = ''
-        if n in SECRET and current.get(n) != values[n]:
+        if n in secret and current.get(n) != values[n]:
             old, new = ' (old)', ' (new)'
         if n in current:
-            before.append('%s=%s%s\n' % (n, masked(n, current[n]), old))
-        after.append('%s=%s%s\n' % (n, masked(n, values[n]), new))
+            before.append('%s=%s%s\n' % (n, masked(n, current[n], secret), old))
+        after.append('%s=%s%s\n' % (n, masked(n, values[n], secret), new))
     return {'before': ''.join(before), 'after': ''.join(after)}

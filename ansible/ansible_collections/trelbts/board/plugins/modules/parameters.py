@@ -16,7 +16,8 @@ description:
   - It runs the tool with C(--json) and reads only the one JSON object that the tool
     prints. Output that is not one object (nothing at all, more lines, a tool too old
     to know C(--json)) fails the task with the tool's output in the message.
-  - It first asks the tool for its parameter names (C(trelbts-util --json --version)),
+  - It first asks the tool for its parameter names and which of them are secret
+    (C(trelbts-util --json --version)),
     then compares the board with I(values) (C(trelbts-util --json --check -)). When
     every parameter already holds its value, nothing is written and C(changed) is
     false.
@@ -25,6 +26,11 @@ description:
     refusal writes nothing. A parameter that holds its value already is not written.
   - In check mode it makes the tool's dry run (C(-n)) instead, which makes the same
     checks under the same locks and writes nothing; a refusal fails as it would for real.
+  - "A refusal of a set value says what the board holds and what the task wants, as in
+    C(serial-nr: Parameter is already set! (the board holds 1234567, the task wants
+    42)), and the task returns the tool's I(refused) and I(unreadable); the key's values
+    are never said. A tool that does not list them in its result object fails with its
+    own lines only."
   - A value that is set (anything but the erased patterns -1, 255 and 65535) is
     overwritten only with I(void_warranty). Overriding a set value voids the board's
     warranty.
@@ -43,11 +49,12 @@ options:
         booleans, and turns unquoted C(010), C(0x1F) and C(1_000) into the integers 8,
         31 and 1000 before the module sees them. Write plain decimals, or quote them
         (C("010") is 10).
-      - The value of C(key) never appears in the result, the diff or a log line of the
-        module; the diff shows C(********), marked C((old)) and C((new)) when it
-        changes. The module hides it wherever it appears in other text of the result,
-        as Ansible does for every secret option, so a short key hides those digits of
-        other values too.
+      - The value of C(key), and of every parameter that the tool lists as secret
+        (C(trelbts-util --json --version)), never appears in the result, the diff or a
+        log line of the module; the diff shows C(********), marked C((old)) and
+        C((new)) when it changes. The module hides it wherever it appears in other
+        text of the result, as Ansible does for every secret option, so a short key
+        hides those digits of other values too.
     type: dict
     required: true
   void_warranty:
@@ -60,6 +67,8 @@ options:
     description:
       - The tool to run on the board, a path or a name looked up in C(PATH). It must
         know C(--json).
+      - Set for both modules at once by C(module_defaults) of the action group
+        C(group/trelbts.board.board).
     type: str
     default: trelbts-util
 attributes:
@@ -131,89 +140,69 @@ problems:
   returned: failure
   type: list
   elements: str
-  sample: ["serial-nr: Parameter is already set!"]
+  sample: ["serial-nr: Parameter is already set! (the board holds 1234567, the task wants 42)"]
+refused:
+  description:
+    - Each parameter the tool refused to write, by name, to what the task wants and
+      what the board holds; a secret one, such as C(key), to an empty dict.
+  returned: failure of the write or dry run, when the tool lists them
+  type: dict
+  sample: {"serial-nr": {"want": 42, "have": 1234567}, "key": {}}
+unreadable:
+  description:
+    - Each parameter that could not be read or opened before writing, by name, to the
+      code of its error line.
+  returned: failure of the write or dry run, when the tool lists them
+  type: dict
+  sample: {"vswr-max": -2}
 '''
 
-from ansible.module_utils import basic
-from ansible.module_utils.common.validation import check_type_dict
+from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule, values_option
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
-    MASK, SECRET, ToolFailure, catalogue, checked_values, diff, provisioning,
-    provisioning_text, verify)
+    ToolFailure, catalogue, checked_values, diff, provisioning, provisioning_text, verify)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
 def argument_spec():
-    """The module's options. The names in values are the tool's, unknown here, so each
-    one given is declared as it comes, its value as given: Ansible then hides the key's
-    value as a secret option's wherever it would go, the log of the invocation on the
-    board included."""
-    given = (basic._load_params() or {}).get('values')
-    try:
-        given = check_type_dict(given) if given is not None else {}
-    except TypeError:
-        given = {}
-    values = dict(type='dict', required=True)
-    if given:
-        values['options'] = dict((n, dict(type='raw', no_log=n in SECRET)) for n in given)
     return dict(
-        values=values,
+        values=values_option('values', required=True),
         void_warranty=dict(type='bool', default=False),
         tool=dict(type='str', default='trelbts-util'),
     )
 
 
-def hide_secrets(module, values):
-    """The secret's value as the tool gets it, hidden too; like Ansible, not one that
-    is 0 (it would hide every zero)."""
-    for n in SECRET:
-        if values.get(n):
-            module.no_log_values.add(str(values[n]))
-
-
-def masked_invocation(module):
-    # Ansible hides a no_log value only when it is not false, so 0 would show.
-    args = dict(module.params)
-    args['values'] = dict((n, MASK if n in SECRET and v is not None else v)
-                          for n, v in module.params['values'].items())
-    return {'module_args': args}
-
-
 def main():
-    module = basic.AnsibleModule(argument_spec=argument_spec(), supports_check_mode=True)
-
-    def leave(failed=False, **result):
-        result['invocation'] = masked_invocation(module)
-        if failed:
-            module.fail_json(**result)
-        module.exit_json(**result)
-
+    module = BoardModule('values', argument_spec=argument_spec(), supports_check_mode=True)
     try:
         values = checked_values(module.params['values'])
-        hide_secrets(module, values)
+        module.hide(values)
         if not values:
-            leave(changed=False, written=[], unchanged=[])
+            module.leave(changed=False, written=[], unchanged=[])
         tool = find_tool(module)
-        names = catalogue(tool, *run(module, [tool, '--json', '--version']))
+        names, secret = catalogue(tool, *run(module, [tool, '--json', '--version']))
+        module.learn(secret, values)
+        secret = module.secret
         text, order = provisioning_text(values, names)
         rc, out, err = run(module, [tool, '--json', '--check', '-'], text)
-        current, differs, notes = verify(tool, values, order, rc, out, err)
+        current, differs, notes = verify(tool, values, order, rc, out, err, secret)
         result = dict(changed=False, written=[], unchanged=list(order))
         if differs:
             args = [tool, '--json'] + (['--void-warranty'] if module.params['void_warranty'] else [])
             args += ['-n'] if module.check_mode else []
             rc, out, err = run(module, args + ['--file', '-'], text)
-            written, unchanged, notes = provisioning(tool, order, rc, out, err, module.check_mode)
+            written, unchanged, notes = provisioning(tool, values, order, rc, out, err,
+                                                     module.check_mode, secret)
             result = dict(changed=bool(written), written=written, unchanged=unchanged)
     except ToolFailure as e:
         # Failures before the write changed nothing; the write's own say what it did.
         if 'changed' not in e.result:
             e.result.update(changed=False, written=[], unchanged=[])
-        leave(failed=True, msg=e.msg, **e.result)
+        module.leave(failed=True, msg=e.msg, **e.result)
     for line in notes:
         module.warn(line)
     if module._diff:
-        result['diff'] = diff(values, order, current)
-    leave(**result)
+        result['diff'] = diff(values, order, current, secret)
+    module.leave(**result)
 
 
 if __name__ == '__main__':

@@ -12,7 +12,9 @@ version_added: 1.0.0
 description:
   - Runs C(trelbts-util --json --all) once on the managed board, with the parameters of
     I(names) if given, and returns every parameter read as data, and the error code of
-    each one it could not read.
+    each one it could not read. With I(names) or I(expect), it first asks the tool for
+    its parameter names and which of them are secret (C(trelbts-util --json
+    --version)).
   - It reads only the one JSON object that the tool prints. Output that is not one
     object (nothing at all, more lines, a tool too old to know C(--json)) fails the
     task with the tool's output in the message.
@@ -22,22 +24,39 @@ description:
     not read, as C(trelbts-util --all) does not print them.
   - A board where some values cannot be read is not a failure, as long as at least one
     value was read; the others are under C(unreadable).
+  - With I(expect), it also checks the board against those values as C(trelbts-util
+    --check) checks a provisioning file (C(trelbts-util --json --check -)), and returns I(match) and I(differences); a
+    board that differs is not a failure, so one task makes a fleet's report of drift.
   - Reading needs only read access to the parameter files.
 options:
   names:
     description:
-      - The parameters to read, any that the board's C(trelbts-util) knows but C(key),
-        whose value never enters a result (naming it fails the task). A name given twice
+      - The parameters to read, any that the board's C(trelbts-util) knows but C(key)
+        and the others it lists as secret, whose values never enter a result (naming
+        one fails the task). A name given twice
         is read once; a name the tool does not know fails the task with the tool's
         message.
       - Empty or not given, every parameter that C(trelbts-util --all) prints.
     type: list
     elements: str
     version_added: 2.0.0
+  expect:
+    description:
+      - The values the board should hold, by parameter name, as I(values) of
+        M(trelbts.board.parameters) takes them. A value that is no int32 fails the
+        task before the board is read.
+      - The value of C(key) (and of every parameter the tool lists as secret) never
+        appears in the result or a log line; as Ansible does for every secret option,
+        it is hidden wherever it appears in other text of the result, so a short key
+        hides those digits of other values too.
+    type: dict
+    version_added: 2.1.0
   tool:
     description:
       - The tool to run on the board, a path or a name looked up in C(PATH). It must
         know C(--json).
+      - Set for both modules at once by C(module_defaults) of the action group
+        C(group/trelbts.board.board).
     type: str
     default: trelbts-util
 attributes:
@@ -67,6 +86,18 @@ EXAMPLES = r'''
     names: [gps-fix, serial-nr]
   register: fix
 
+- name: Report the boards that differ from their class's limits, failing none
+  trelbts.board.parameters_info:
+    expect:
+      temp-pa-max: 100
+      vswr-max: 30
+  register: limits
+
+- name: Show what differs
+  ansible.builtin.debug:
+    msg: "{{ inventory_hostname }}: {{ limits.differences }}"
+  when: not limits.match
+
 - name: Fail on a board with a parameter that cannot be read
   ansible.builtin.assert:
     that: board.unreadable == {}
@@ -85,18 +116,40 @@ unreadable:
   returned: when the tool printed its result object
   type: dict
   sample: {"vswr-max": -5}
+match:
+  description: Whether the board holds every value of I(expect).
+  returned: when I(expect) is given
+  type: bool
+  sample: false
+differences:
+  description:
+    - Each parameter of I(expect) that the board does not hold, by name, to what is
+      wanted and what the board holds (C(want), C(have)), or, when it could not be
+      read, what is wanted and the tool's error code (C(want), C(unreadable)). A secret
+      one, such as C(key), shows neither value (an empty dict, or only C(unreadable)).
+  returned: when I(expect) is given
+  type: dict
+  sample: {"vswr-max": {"want": 30, "have": 25}, "key": {}, "gps-fix": {"want": 12, "unreadable": -2}}
 '''
 
-from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule, values_option
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
-    SECRET, ToolFailure, inventory)
+    ToolFailure, catalogue, checked_values, drift, inventory, provisioning_text)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
+def never_read(module, names):
+    secret = [n for n in names if n in module.secret]
+    if secret:
+        module.leave(failed=True, msg='%s: not read: its value never enters a result' % ', '.join(secret))
+
+
 def main():
-    module = AnsibleModule(
+    module = BoardModule(
+        'expect',
         argument_spec=dict(
             names=dict(type='list', elements='str'),
+            expect=values_option('expect'),
             tool=dict(type='str', default='trelbts-util'),
         ),
         supports_check_mode=True,
@@ -105,18 +158,32 @@ def main():
     for n in module.params['names'] or []:
         if n not in names:
             names.append(n)
-    secret = [n for n in names if n in SECRET]
-    if secret:
-        module.fail_json(msg='%s: not read: its value never enters a result' % ', '.join(secret))
+    never_read(module, names)
+    expect = module.params['expect']
+    result = dict(changed=False)
     try:
+        wanted = checked_values(expect or {})
+        module.hide(wanted)
         tool = find_tool(module)
+        # Named parameters and a check need the tool's secret names; a dump has none.
+        if names or expect is not None:
+            catalogued, secret = catalogue(tool, *run(module, [tool, '--json', '--version']))
+            module.learn(secret, wanted)
+            never_read(module, names)
         rc, out, err = run(module, [tool, '--json', '--all'] + (['--'] + names if names else []))
-        parameters, unreadable, notes = inventory(tool, rc, out, err, names)
+        result['parameters'], result['unreadable'], notes = inventory(tool, rc, out, err, names, module.secret)
+        if expect is not None:
+            result['match'], result['differences'] = True, {}
+        if wanted:
+            text, order = provisioning_text(wanted, catalogued)
+            rc, out, err = run(module, [tool, '--json', '--check', '-'], text)
+            result['match'], result['differences'], more = drift(tool, wanted, order, rc, out, err, module.secret)
+            notes += more
     except ToolFailure as e:
-        module.fail_json(msg=e.msg, **e.result)
+        module.leave(failed=True, msg=e.msg, **e.result)
     for line in notes:
         module.warn(line)
-    module.exit_json(changed=False, parameters=parameters, unreadable=unreadable)
+    module.leave(**result)
 
 
 if __name__ == '__main__':

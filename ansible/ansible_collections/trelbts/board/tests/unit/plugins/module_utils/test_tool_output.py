@@ -43,7 +43,16 @@ VERSION = J(version='1.3.0', parameter_directory='/var/run/trelbts-mgr', paramet
 
 CATALOGUE = [
     # what it proves, status, stdout, stderr, expected
-    ('the names, in catalogue order', 0, VERSION, '', NAMES),
+    ('the names, in catalogue order; an older tool lists no secret, and the key is one',
+     0, VERSION, '', (NAMES, frozenset(['key']))),
+    ('the secret names the tool lists, and the key always', 0,
+     J(version='1.4.0', parameter_directory='/x', parameters=NAMES, secret=['serial-nr']), '',
+     (NAMES, frozenset(['key', 'serial-nr']))),
+    ('a secret name that is no parameter is no object of the tool\'s', 0,
+     J(version='1.4.0', parameter_directory='/x', parameters=NAMES, secret=['serial']), '',
+     ('failed', 'unexpected output from trelbts-util --version (status 0): stdout: '
+      '{"version":"1.4.0","parameter_directory":"/x","parameters":%s,"secret":["serial"]}; '
+      'stderr: nothing' % json.dumps(NAMES, separators=(',', ':')), {'problems': []})),
     ('a tool too old to know --json fails with its own message', 2, '',
      "trelbts-util: unrecognized option '--json'\n",
      ('failed', "trelbts-util: unrecognized option '--json'",
@@ -269,8 +278,8 @@ def test_verify(what, rc, out, err, want):
     assert outcome(verify, T, VALUES_SET, ORDER, rc, out, err) == want
 
 
-def F(written, unchanged, dry=False):
-    return J(**{'would_write' if dry else 'written': written, 'unchanged': unchanged})
+def F(written, unchanged, dry=False, **told):
+    return J(**dict({'would_write' if dry else 'written': written, 'unchanged': unchanged}, **told))
 
 
 RUNS = [
@@ -332,6 +341,39 @@ RUNS = [
      ('failed', 'unexpected output from trelbts-util --file (status 0): stdout: '
       '{"written":["vswr-max"],"unchanged":["key"]}; stderr: nothing',
       {'problems': [], 'written': ['vswr-max'], 'unchanged': ['key'], 'changed': True})),
+    ('a refusal: what the board holds for each set value, nothing of the key\'s', False, 1,
+     F([], [], refused={'serial-nr': {'want': 1234567, 'have': 42}, 'key': {}},
+       unreadable={'vswr-max': -2}),
+     'vswr-max: Error -2\nserial-nr: Parameter is already set!\r\n-:3: Parameter is already set!\n',
+     ('failed', 'vswr-max: Error -2; serial-nr: Parameter is already set! (the board holds 42, '
+      'the task wants 1234567); key: Parameter is already set!',
+      {'problems': ['vswr-max: Error -2',
+                    'serial-nr: Parameter is already set! (the board holds 42, the task wants 1234567)',
+                    'key: Parameter is already set!'],
+       'written': [], 'unchanged': [], 'changed': False,
+       'refused': {'serial-nr': {'want': 1234567, 'have': 42}, 'key': {}},
+       'unreadable': {'vswr-max': -2}})),
+    ('a dry run\'s refusal, the same', True, 1,
+     F([], [], dry=True, refused={'vswr-max': {'want': 30, 'have': 31}}, unreadable={}),
+     'vswr-max: Parameter is already set!\n',
+     ('failed', 'vswr-max: Parameter is already set! (the board holds 31, the task wants 30)',
+      {'problems': ['vswr-max: Parameter is already set! (the board holds 31, the task wants 30)'],
+       'written': [], 'unchanged': [], 'changed': False,
+       'refused': {'vswr-max': {'want': 30, 'have': 31}}, 'unreadable': {}})),
+    ('a success with both members empty', False, 0, F(ORDER, [], refused={}, unreadable={}), '',
+     (ORDER, [], [])),
+    ('a success that says something was refused is not believed', False, 0,
+     F(['vswr-max', 'serial-nr'], [], refused={'key': {}}, unreadable={}), '',
+     ('failed', 'unexpected output from trelbts-util --file (status 0): stdout: '
+      '{"written":["vswr-max","serial-nr"],"unchanged":[],"refused":{"key":{}},"unreadable":{}}; '
+      'stderr: nothing',
+      {'problems': [], 'written': ['vswr-max', 'serial-nr'], 'unchanged': [], 'changed': True,
+       'refused': {'key': {}}, 'unreadable': {}})),
+    ('a refusal that wants what the task did not send is no object of this run', False, 1,
+     F([], [], refused={'vswr-max': {'want': 3, 'have': 31}}, unreadable={}), '',
+     ('failed', 'unexpected output from trelbts-util --file (status 1): stdout: '
+      '{"written":[],"unchanged":[],"refused":{"vswr-max":{"want":3,"have":31}},"unreadable":{}}; '
+      'stderr: nothing', {'problems': [], 'changed': True})),
     ('a crash after the object', False, -11, F(['vswr-max'], []), '',
      ('failed', 'trelbts-util --file ended with status -11: no message',
       {'problems': [], 'written': ['vswr-max'], 'unchanged': [], 'changed': True})),
@@ -340,7 +382,7 @@ RUNS = [
 
 @pytest.mark.parametrize('what,dry,rc,out,err,want', RUNS, ids=[c[0] for c in RUNS])
 def test_provisioning(what, dry, rc, out, err, want):
-    assert outcome(provisioning, T, ORDER, rc, out, err, dry) == want
+    assert outcome(provisioning, T, VALUES_SET, ORDER, rc, out, err, dry) == want
 
 
 def test_diff_shows_the_key_only_as_the_mask():
@@ -361,9 +403,12 @@ KEY_OUTPUT = [
     (verify, (T, {'key': 4242}, ['key'], 1,
               C(False, {'key': {'want': 4242, 'have': 987654}}), '')),
     (verify, (T, {'key': 4242}, ['key'], 1, 'key: want 4242, have 987654\n', '')),
-    (provisioning, (T, ['key'], 0, 'Success setting key=987654\n', '', False)),
-    (provisioning, (T, ['key'], 0, F(['key'], []) + 'Unchanged key=987654\n', '', True)),
-    (provisioning, (T, ['key'], 2, '', "-:1: bad value `987654x'\n", False)),
+    (provisioning, (T, {'key': 4242}, ['key'], 0, 'Success setting key=987654\n', '', False)),
+    (provisioning, (T, {'key': 4242}, ['key'], 0, F(['key'], []) + 'Unchanged key=987654\n', '', True)),
+    (provisioning, (T, {'key': 4242}, ['key'], 2, '', "-:1: bad value `987654x'\n", False)),
+    (provisioning, (T, {'key': 4242}, ['key'], 1,
+                    F([], [], refused={'key': {'want': 4242, 'have': 987654}}, unreadable={}),
+                    'key: Parameter is already set!\n', False)),
 ]
 
 

@@ -12,6 +12,7 @@ import pytest
 
 from ansible.module_utils import basic
 from ansible.module_utils.common import warnings
+from ansible_collections.trelbts.board.plugins.module_utils import tool_run
 from ansible_collections.trelbts.board.plugins.modules import parameters, parameters_info
 
 TOOL = '/opt/trelbts-util'
@@ -27,10 +28,11 @@ class Board(object):
         self.answers = answers
         self.runs = []
 
-    def run_command(self, args, data=None, **kwargs):
+    def spawn(self, args, data, env):
         assert args[0] == TOOL
         self.runs.append((' '.join(args[1:]), data))
-        return self.answers[' '.join(args[1:])]
+        rc, out, err = self.answers[' '.join(args[1:])]
+        return rc, out.encode(), err.encode()
 
 
 LOGGED = []
@@ -38,12 +40,12 @@ LOGGED = []
 
 def module_run(monkeypatch, capsys, main, answers, **args):
     """The result that MAIN prints, and the runs it made of the tool; what it would
-    log on the board in LOGGED."""
+    log on the board in LOGGED. With ANSWERS None, the tool named is run for real."""
     board = Board(answers)
     args.setdefault('tool', TOOL)
     monkeypatch.setattr(basic, '_ANSIBLE_ARGS', json.dumps({'ANSIBLE_MODULE_ARGS': args}).encode())
-    monkeypatch.setattr(basic.AnsibleModule, 'run_command',
-                        lambda self, a, **kw: board.run_command(a, **kw))
+    if answers is not None:
+        monkeypatch.setattr(tool_run, 'spawn', board.spawn)
     monkeypatch.setattr(basic.AnsibleModule, 'log',
                         lambda self, msg, log_args=None: LOGGED.append((msg, log_args)))
     monkeypatch.setattr(warnings, '_global_warnings', [])
@@ -145,6 +147,8 @@ def test_nothing_to_set_runs_nothing(monkeypatch, capsys):
     assert runs == [] and not result['changed'] and result['written'] == []
 
 
+SECRET_SERIAL = json.dumps({'version': '1.4.0', 'parameter_directory': '/run/x',
+                            'parameters': NAMES, 'secret': ['key', 'serial-nr']}) + '\n'
 INFO = json.dumps({'parameters': {'gps-fix': 3}, 'unreadable': {'serial-nr': -2}}) + '\n'
 
 INFO_CASES = [
@@ -152,15 +156,21 @@ INFO_CASES = [
     ('the dump', None,
      {'--json --all': (0, json.dumps({'parameters': {'serial-nr': 1}, 'unreadable': {}}) + '\n', '')},
      ['--json --all'], {'parameters': {'serial-nr': 1}, 'unreadable': {}}),
-    ('names after the options end, each once', ['gps-fix', 'serial-nr', 'gps-fix'],
-     {'--json --all -- gps-fix serial-nr': (1, INFO, 'serial-nr: Error -2\n')},
-     ['--json --all -- gps-fix serial-nr'],
+    ('names after the options end, each once, once the tool has said which are secret',
+     ['gps-fix', 'serial-nr', 'gps-fix'],
+     {'--json --version': (0, VERSION, ''),
+      '--json --all -- gps-fix serial-nr': (1, INFO, 'serial-nr: Error -2\n')},
+     ['--json --version', '--json --all -- gps-fix serial-nr'],
      {'parameters': {'gps-fix': 3}, 'unreadable': {'serial-nr': -2}}),
     ('the key is never read', ['serial-nr', 'key'], {}, [],
      {'failed': True, 'msg': 'key: not read: its value never enters a result'}),
+    ('nor a parameter the tool lists as secret', ['serial-nr'],
+     {'--json --version': (0, SECRET_SERIAL, '')}, ['--json --version'],
+     {'failed': True, 'msg': 'serial-nr: not read: its value never enters a result'}),
     ('a name the tool does not know fails with its message', ['serial'],
-     {'--json --all -- serial': (2, '', "`serial' is not a valid parameter\n")},
-     ['--json --all -- serial'], {'failed': True, 'msg': "`serial' is not a valid parameter"}),
+     {'--json --version': (0, VERSION, ''),
+      '--json --all -- serial': (2, '', "`serial' is not a valid parameter\n")},
+     ['--json --version', '--json --all -- serial'], {'failed': True, 'msg': "`serial' is not a valid parameter"}),
 ]
 
 
@@ -169,3 +179,119 @@ def test_parameters_info(monkeypatch, capsys, what, names, answers, runs, want):
     result, made = module_run(monkeypatch, capsys, parameters_info.main, answers, names=names)
     assert [r[0] for r in made] == runs and not result.get('changed')
     assert dict((k, result.get(k)) for k in want) == want
+
+
+REFUSED = json.dumps({'written': [], 'unchanged': [], 'refused': {
+    'serial-nr': {'want': 1234567, 'have': 7654321}, 'key': {}}, 'unreadable': {'vswr-max': -2}}) + '\n'
+REFUSAL_LINES = 'vswr-max: Error -2\nserial-nr: Parameter is already set!\nkey: Parameter is already set!\n'
+
+REFUSALS = [
+    # what it proves, check mode, the run's object, expected result (subset)
+    ('a refusal says what the board holds, and returns the tool\'s refused and unreadable',
+     False, REFUSED,
+     {'changed': False, 'written': [],
+      'refused': {'serial-nr': {'want': 1234567, 'have': 7654321}, 'key': {}},
+      'unreadable': {'vswr-max': -2},
+      'problems': ['vswr-max: Error -2',
+                   'serial-nr: Parameter is already set! (the board holds 7654321, the task wants 1234567)',
+                   'key: Parameter is already set!']}),
+    ('the same in check mode', True, REFUSED.replace('"written"', '"would_write"'),
+     {'changed': False, 'refused': {'serial-nr': {'want': 1234567, 'have': 7654321}, 'key': {}},
+      'msg': 'vswr-max: Error -2; serial-nr: Parameter is already set! (the board holds 7654321, '
+             'the task wants 1234567); key: Parameter is already set!'}),
+    ('a tool without the members: its lines as they are, and nothing more', False,
+     json.dumps({'written': [], 'unchanged': []}) + '\n',
+     {'changed': False, 'refused': None, 'unreadable': None,
+      'problems': ['vswr-max: Error -2', 'serial-nr: Parameter is already set!',
+                   'key: Parameter is already set!']}),
+]
+
+
+@pytest.mark.parametrize('what,check,obj,want', REFUSALS, ids=[c[0] for c in REFUSALS])
+def test_a_refusal_tells_what_the_board_holds(monkeypatch, capsys, what, check, obj, want):
+    run = '--json -n --file -' if check else FILE
+    result, runs = module_run(monkeypatch, capsys, parameters.main, {
+        '--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''), run: (1, obj, REFUSAL_LINES),
+    }, values=VALUES, _ansible_check_mode=check)
+    assert result['failed'] and [r[0] for r in runs] == ['--json --version', CHECK, run]
+    assert dict((k, result.get(k)) for k in want) == want
+    assert '4242' not in json.dumps(result) and '4242' not in repr(LOGGED)
+
+
+def test_what_the_tool_lists_as_secret_is_hidden_as_the_key_is(monkeypatch, capsys):
+    differs = json.dumps({'match': False, 'differences': {'serial-nr': {}, 'key': {}},
+                          'unreadable': {}}) + '\n'
+    result, runs = module_run(monkeypatch, capsys, parameters.main, {
+        '--json --version': (0, SECRET_SERIAL, ''), CHECK: (1, differs, ''), FILE: (0, WRITTEN, ''),
+    }, values=VALUES, _ansible_diff=True)
+    assert result['changed'] and result['written'] == ['serial-nr', 'key']
+    assert result['diff']['after'] == 'vswr-max=30\nserial-nr=******** (new)\nkey=******** (new)\n'
+    assert result['invocation']['module_args']['values']['serial-nr'] == '********'
+    # The board's log of the invocation waits for the tool's list.
+    assert [m for m, a in LOGGED if m.startswith('Invoked')] != []
+    for text in (json.dumps(result), repr(LOGGED)):
+        assert '1234567' not in text and '4242' not in text
+
+
+def test_a_task_with_no_log_logs_no_invocation(monkeypatch, capsys):
+    for no_log, logged in ((False, 1), (True, 0)):
+        module_run(monkeypatch, capsys, parameters.main, {
+            '--json --version': (0, VERSION, ''), CHECK: (0, json.dumps(
+                {'match': True, 'differences': {}, 'unreadable': {}}) + '\n', '')},
+            values=VALUES, _ansible_no_log=no_log)
+        assert len([m for m, a in LOGGED if m.startswith('Invoked')]) == logged
+
+
+CHECKED = '--json --check -'
+ALL = json.dumps({'parameters': {'serial-nr': 7654321, 'vswr-max': 30}, 'unreadable': {}}) + '\n'
+
+EXPECT_CASES = [
+    # what it proves, expect, the check's answer (None: no check), expected result (subset)
+    ('the board holds what is expected', {'vswr-max': 30, 'serial-nr': '7654321'},
+     (0, json.dumps({'match': True, 'differences': {}, 'unreadable': {}}) + '\n', ''),
+     {'match': True, 'differences': {}, 'failed': None}),
+    ('drift is data, not a failure; the key only that it differs; an unreadable one its code',
+     {'serial-nr': 1234567, 'key': 4242, 'vswr-max': 31},
+     (1, json.dumps({'match': False,
+                     'differences': {'serial-nr': {'want': 1234567, 'have': 7654321}, 'key': {}},
+                     'unreadable': {'vswr-max': -5}}) + '\n', 'vswr-max: Error -5\n'),
+     {'match': False, 'failed': None, 'warnings': None,
+      'differences': {'serial-nr': {'want': 1234567, 'have': 7654321}, 'key': {},
+                      'vswr-max': {'want': 31, 'unreadable': -5}}}),
+    ('nothing expected is a match, with no check run', {}, None,
+     {'match': True, 'differences': {}}),
+    ('a value that is no number fails before the tool runs', {'vswr-max': 'x'}, None,
+     {'failed': True, 'match': None,
+      'msg': "vswr-max: 'x' is not a decimal integer (ASCII digits with an optional sign)"}),
+]
+
+
+@pytest.mark.parametrize('what,expect,check,want', EXPECT_CASES, ids=[c[0] for c in EXPECT_CASES])
+def test_parameters_info_expect(monkeypatch, capsys, what, expect, check, want):
+    answers = {'--json --version': (0, VERSION, ''), '--json --all': (0, ALL, '')}
+    if check:
+        answers[CHECKED] = check
+    result, runs = module_run(monkeypatch, capsys, parameters_info.main, answers, expect=expect)
+    assert not result.get('changed')
+    assert dict((k, result.get(k)) for k in want) == want
+    if not want.get('failed'):
+        assert result['parameters'] == json.loads(ALL)['parameters']
+        assert [r[0] for r in runs] == ['--json --version', '--json --all'] + ([CHECKED] if check else [])
+    assert '4242' not in json.dumps(result) and '4242' not in repr(LOGGED)
+
+
+def test_a_tool_that_reads_none_of_its_text_is_heard(monkeypatch, capsys, tmp_path):
+    # Names so many and long that their text (a MiB) cannot fit in a pipe: the module
+    # is still writing it when the tool has exited.
+    names = ['p%04d-%s' % (i, 'x' * 1000) for i in range(1 << 10)]
+    (tmp_path / 'version.json').write_text(json.dumps(
+        {'version': '1.3.0', 'parameter_directory': '/run/x', 'parameters': names}) + '\n')
+    tool = tmp_path / 'trelbts-util'
+    tool.write_text('#!/bin/sh\n'
+                    'case " $* " in *" --version "*) exec cat "${0%/*}/version.json" ;; esac\n'
+                    'echo "$0: unrecognized option \'--check\'" >&2; exit 2\n')
+    tool.chmod(0o755)
+    result, runs = module_run(monkeypatch, capsys, parameters.main, None, tool=str(tool),
+                              values=dict((n, 1) for n in names))
+    assert result['failed'] and not result['changed']
+    assert result['msg'] == "%s: unrecognized option '--check'" % tool
