@@ -169,6 +169,17 @@ result signalled_after_first_write(const std::vector<std::string> &args, const f
 	return r;
 }
 
+// The emulator says on stderr that its guest ended by a signal that dumps core: a line of
+// its own, not the tool's.
+std::string tool_err(const std::string &err)
+{
+	const std::string report = "qemu: uncaught target signal ";
+	if (launcher().empty() || err.rfind(report, 0) != 0 || err.back() != '\n' ||
+	    err.find('\n') != err.size() - 1)
+		return err;
+	return "";
+}
+
 struct held_case {
 	const char *what;
 	std::vector<int> signals;
@@ -194,7 +205,7 @@ TEST_P(Held, EndsTheRunOnceRecorded)
 	own_log::listener log;
 	const result r = signalled_after_first_write({"-f", batch}, stored[0], c.signals);
 	EXPECT_EQ(r.out, success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30));
-	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(tool_err(r.err), "");
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(log.received(), three_records);
 	for (const auto &f : stored)
