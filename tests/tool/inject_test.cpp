@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Signals and failures injected at a run's system calls on its parameter files (strace),
 // with the records the run sends: a signal from the first write on waits until every value
-// is stored and recorded, and then ends the run; one before it ends the run at once; a
-// write that fails after it changed the file records the value the file now holds, and -J
-// lists it as written.
+// is stored and recorded (and the object of -J printed), and then ends the run; one before
+// it ends the run at once; a write that fails after it changed the file records the value
+// the file now holds, and -J lists it as written; a log daemon that refuses the user is
+// named, one that is not there is not.
 #include <algorithm>
 #include <csignal>
 #include <iterator>
@@ -115,8 +116,7 @@ const inject_case signal_cases[] = {
 	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[]})" "\n", "", 128 + SIGQUIT,
 	 three_records, stored},
 };
-INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases),
-			 inject_name);
+INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject_name);
 
 // Every signal that the run can hold, at the first write of a run: each waits until the
 // values are stored and recorded, then ends the run by its default action (SIGQUIT: 131);
@@ -133,12 +133,12 @@ std::string signal_name(int s)
 
 std::vector<inject_case> held_cases()
 {
-	const int never_held[] = {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-				  SIGTSTP, SIGTTIN, SIGTTOU};
+	const int left_out[] = {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+				SIGTSTP, SIGTTIN, SIGTTOU};
 	const int end_nothing[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
 	std::vector<inject_case> v;
 	for (int s = 1; s <= SIGRTMAX; ++s) {
-		if (std::count(std::begin(never_held), std::end(never_held), s) ||
+		if (std::count(std::begin(left_out), std::end(left_out), s) ||
 		    (s > SIGSYS && s < SIGRTMIN))
 			continue;
 		const bool ends = !std::count(std::begin(end_nothing), std::end(end_nothing), s);
@@ -148,8 +148,7 @@ std::vector<inject_case> held_cases()
 	}
 	return v;
 }
-INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()),
-			 inject_name);
+INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_name);
 
 // A write that fails after it changed the file sends the record of the value the file now
 // holds, then its failure; where the old value is back, only the failure.
@@ -218,8 +217,7 @@ const inject_case failure_cases[] = {
 	 {"--void-warranty", "-w", "43", "serial-nr"}, {}, {{"connect", "error=ENOENT", 1}},
 	 warns + success("serial-nr", 43), "", 0, {}, {{"serial-nr", "43"}}},
 };
-INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases),
-			 inject_name);
+INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases), inject_name);
 
 } // namespace
 } // namespace tool_tests
