@@ -61,8 +61,14 @@ private:
 	timespec end_{};
 };
 
-// Whether the log daemon is there to take records.
+// Whether the log daemon is there to take records: stuck where it is there but takes none
+// (its queue full, or it refuses this user).
 enum class peer { absent, stuck, open };
+
+// A connection that failed: a daemon that the user may not reach (EACCES, or EPERM from a
+// security module) drops the records as a full one does; where nothing listens (no socket,
+// ECONNREFUSED, ENOTSOCK) there is nobody to drop them.
+peer refused(int e) { return e == EACCES || e == EPERM ? peer::stuck : peer::absent; }
 
 // A stream connection waits in the kernel while the daemon's backlog is full: as long as
 // the send timeout allows, which the budget sets.
@@ -80,7 +86,7 @@ peer connect_stream(int fd, const sockaddr_un &a, budget &b)
 		if (errno == EAGAIN)
 			return peer::stuck;
 		if (errno != EINTR)
-			return peer::absent;
+			return refused(errno);
 	}
 }
 
@@ -98,7 +104,7 @@ peer connect_log(unique_fd &fd, int &type, budget &b)
 	if (connect(fd.get(), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
 		return peer::open;
 	if (errno != EPROTOTYPE)
-		return peer::absent;
+		return refused(errno);
 	fd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 	if (!fd)
 		return peer::absent;

@@ -2,7 +2,8 @@
 // The system log's record of each change the tool stores, for who overrode what. It is
 // sent once every lock is released, so that no program waiting for a parameter waits on
 // the log, and the log is waited for at most log_wait_ms in all: a change whose record the
-// log has not taken by then is named on stderr instead.
+// log has not taken by then, or that a log refusing the user drops, is named on stderr
+// instead.
 #pragma once
 
 #include <cstddef>

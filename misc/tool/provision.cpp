@@ -60,11 +60,14 @@ public:
 	}
 
 	// One line without its LF; len may exceed what text holds when the line was too long.
-	void line(char *text, std::size_t len)
+	// ended: an LF, or a CR at the very end of the input, ended it.
+	void line(char *text, std::size_t len, bool ended)
 	{
 		++line_;
-		if (len > 0 && len <= sizeof buf && text[len - 1] == '\r')
+		if (len > 0 && len <= sizeof buf && text[len - 1] == '\r') {
 			--len;
+			ended = true;
+		}
 		if (len > line_max)
 			return report(msg::line_too_long);
 		const std::string_view s(text, len);
@@ -73,6 +76,9 @@ public:
 			++i;
 		if (i == s.size() || s[0] == '#')
 			return;
+		// The input was cut inside it: a value read there may be a prefix of the one meant.
+		if (!ended)
+			return report("unfinished line");
 		for (unsigned char c : s)
 			if (is_control(c))
 				return report(msg::malformed_line);
@@ -132,7 +138,7 @@ int read(std::FILE *f, entries &out, problem_fn problem, void *ctx)
 		if (c == EOF)
 			break;
 		if (c == '\n') {
-			r.line(r.buf, len);
+			r.line(r.buf, len, true);
 			len = 0;
 			continue;
 		}
@@ -145,7 +151,7 @@ int read(std::FILE *f, entries &out, problem_fn problem, void *ctx)
 	if (std::ferror(f))
 		return errno > 0 ? -errno : -EIO;
 	if (len > 0) // a last line without its LF
-		r.line(r.buf, len);
+		r.line(r.buf, len, false);
 	return r.problems();
 }
 

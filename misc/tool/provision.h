@@ -2,10 +2,12 @@
 // The reader of a provisioning file: one NAME=VALUE per line, checked line by line.
 //
 // Grammar, one line at a time (a line ends at LF; a CR just before the LF, or at the very
-// end of the input, is dropped; the last line needs no LF):
+// end of the input, is dropped, and the latter ends the last line as an LF would):
 //   - longer than line_max bytes:         problem "line too long" (the rest is skipped)
 //   - empty, or white space only:         skipped
 //   - first byte '#':                     skipped, whatever follows
+//   - the last line, without a line end:  problem "unfinished line" (an input cut short
+//     could turn 1234567 into a valid 1234)
 //   - a control byte other than tab, or no '=':  problem "malformed line"
 //   - NAME=VALUE, split at the first '=': NAME must be exactly a catalogue name (no white
 //     space around it), else "unknown name `NAME'"; a name already met on an earlier line

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The stretch of a run from its first write until its records are sent, closed to the
-// signals that end a run from outside: SIGPIPE, SIGTERM, SIGHUP and SIGINT. A change is
-// thus never stored without its record. They are blocked, not ignored: the first that came
-// ends the run once its records are out, by its default action, so that a shell sees the
-// status it would have seen. One inherited as ignored or blocked stays so.
+// The stretch of a run from its first write until its records are sent, closed to every
+// signal that can be held: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM,
+// SIGXFSZ, the real-time signals and the rest. A change is thus never stored without its
+// record but by SIGKILL or a power cut. They are blocked, not ignored: the first that came
+// and whose default action ends a process ends the run once its records are out, by that
+// action, so that a shell sees the status it would have seen; the others (SIGTSTP,
+// SIGCHLD, ...) then act as they would have. One inherited as ignored or blocked stays so.
+// SIGSEGV, SIGBUS, SIGFPE and SIGILL stay open: a fault of the tool's own raises them, and
+// blocked they would leave it undefined.
 #pragma once
 
 #include <csignal>
@@ -16,7 +20,8 @@ public:
 	void open();
 	// Notes which of them came since the last look, so that the run ends by the first.
 	void note();
-	// Ends the run by the first that came, if any; else lets them through again.
+	// Flushes stdout, then ends the run by the first that came, if any; else lets them
+	// through again.
 	void close();
 
 private:

@@ -3,8 +3,8 @@
 // one run. Every parameter is locked, read and judged before the first is written, and any
 // refusal writes nothing; a dry run stops there. The values are then written in order, each
 // reported once it is stored; a failure stops the run. The records are sent last, once the
-// locks are released. From the first write until the records are out, the signals that end
-// a run wait (signal_window.h).
+// locks are released. From the first write until the records are out, every signal that
+// can be held waits (signal_window.h).
 #include <cstdio>
 
 #include "actions.h"

@@ -38,10 +38,12 @@ std::string quote(const char *label, const std::string &text)
 outcome expected(const std::string &in)
 {
 	std::vector<std::string> lines;
+	bool cut = false; // the last line has no line end: no LF, and no CR at the very end
 	for (std::size_t start = 0; start < in.size();) {
 		const std::size_t nl = in.find('\n', start);
 		if (nl == std::string::npos) {
 			lines.push_back(in.substr(start));
+			cut = in.back() != '\r';
 			break;
 		}
 		lines.push_back(in.substr(start, nl - start));
@@ -62,6 +64,10 @@ outcome expected(const std::string &in)
 		}
 		if (l.find_first_not_of(" \t\n\v\f\r") == std::string::npos || l[0] == '#')
 			continue;
+		if (cut && i + 1 == lines.size()) {
+			problem("unfinished line");
+			continue;
+		}
 		bool control = false;
 		for (unsigned char c : l)
 			control = control || (c < 32 && c != '\t') || c == 127;

@@ -19,7 +19,8 @@ const tool_case file_cases[] = {
 		    nul_line + "\x01\xff\xfe\n\nkey=1"),
 	 {"--file", batch}, "",
 	 at + "2: unknown name `foo'\n" + at + "4: name given twice\n" + at +
-		 "5: bad value `12abc'\n" + at + "6: malformed line\n" + at + "7: malformed line\n",
+		 "5: bad value `12abc'\n" + at + "6: malformed line\n" + at + "7: malformed line\n" +
+		 at + "9: unfinished line\n",
 	 2, set_files},
 	{"a problem line shows the bytes read", with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
 	 {"-f", batch}, "",
@@ -35,6 +36,8 @@ const tool_case file_cases[] = {
 	{"binary junk", with_batch(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0=\n", 17)),
 	 {"-f", batch}, "", at + "1: malformed line\n" + at + "2: malformed line\n", 2, set_files},
 	{"an empty file", with_batch(""), {"-f", batch}, "", "", 0, set_files},
+	{"a last comment needs no line end", with_batch("serial-nr=65535\n# the end"), {"-f", batch},
+	 unchanged("serial-nr", 65535), "", 0, set_files},
 	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch}, "", "",
 	 0, set_files},
 	{"a missing file", set_files, {"-f", batch}, "",
@@ -47,6 +50,33 @@ const tool_case file_cases[] = {
 	 takes_no_name("--file"), 2, set_files},
 };
 INSTANTIATE_TEST_SUITE_P(File, Tool, testing::ValuesIn(file_cases), case_name);
+
+// A file cut inside its last line, as a full disk, a dropped copy or a killed generator
+// leaves it: serial-nr=1234 would burn a wrong write-once value, and a check would pass.
+const std::string cut_file = "temp-pa-max=100\nserial-nr=1234567\n";
+const std::vector<file> cut_board = {{"temp-pa-max", "255"}, {"serial-nr", "-1"}};
+std::vector<file> cut_at(std::size_t bytes)
+{
+	return files_and_batch(cut_board, cut_file.substr(0, bytes));
+}
+const std::string unfinished = at + "2: unfinished line\n";
+const tool_case cut_cases[] = {
+	{"cut inside a number", cut_at(30), {"-f", batch}, "", unfinished, 2, cut_board},
+	{"cut just before the line end", cut_at(cut_file.size() - 1), {"-f", batch}, "", unfinished, 2,
+	 cut_board},
+	{"cut inside a name", cut_at(20), {"-f", batch}, "", unfinished, 2, cut_board},
+	{"cut, with the override", cut_at(30), {"--void-warranty", "-f", batch}, warns, unfinished, 2,
+	 cut_board},
+	{"cut, in a dry run", cut_at(30), {"-n", "-f", batch}, "", unfinished, 2, cut_board},
+	{"cut, in a check of a board that holds the cut value",
+	 files_and_batch({{"temp-pa-max", "100"}, {"serial-nr", "1234"}}, cut_file.substr(0, 30)),
+	 {"-c", batch}, "", unfinished, 2, {}},
+	{"cut, with -J", cut_at(30), {"-J", "-f", batch}, "", unfinished, 2, cut_board},
+	{"cut, in a check with -J", cut_at(30), {"-J", "-c", batch}, "", unfinished, 2, {}},
+	{"whole, with a CR at the very end", files_and_batch(cut_board, "serial-nr=1234567\r"),
+	 {"-f", batch}, success("serial-nr", 1234567), "", 0, {{"serial-nr", "1234567"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Cut, Tool, testing::ValuesIn(cut_cases), case_name);
 
 // Runs of a provisioning file without problems: everything is checked under the locks
 // before anything is written, then the values are written in the file's order.
@@ -91,7 +121,7 @@ const std::vector<file> untouched = {
 const tool_case provision_cases[] = {
 	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch},
 	 successes(pa_then_serial), "", 0, pa_then_serial_written},
-	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42"),
+	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42\r\n"),
 	 {"--file", batch}, successes(pa_then_serial), "", 0, pa_then_serial_written},
 	{"a dump loads back", erased_board_and_dump(), {"-f", batch}, successes(dump()), "", 0, loaded_board()},
 	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
@@ -272,6 +302,10 @@ const tool_case stdin_cases[] = {
 	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name `foo'\n", 2,
 	 set_files},
 	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
+	{"stdin cut inside a number", with_batch("serial-nr=65535\nboot-count=1"), {"-f", "-"}, "",
+	 "-:2: unfinished line\n", 2, set_files},
+	{"stdin cut, in a check", with_batch("serial-nr=65535\nboot-count=3"), {"-c", "-"}, "",
+	 "-:2: unfinished line\n", 2, set_files},
 	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
 	 set_files},
 	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},

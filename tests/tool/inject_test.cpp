@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Signals and failures injected at a run's system calls on its parameter files (strace),
 // with the records the run sends: a signal from the first write on waits until every value
-// is stored and recorded, and then ends the run; one before it ends the run at once; a
-// write that fails after it changed the file records the value the file now holds, and -J
-// lists it as written.
+// is stored and recorded (and the object of -J printed), and then ends the run; one before
+// it ends the run at once; a write that fails after it changed the file records the value
+// the file now holds, and -J lists it as written; a log daemon that refuses the user is
+// named, one that is not there is not.
+#include <algorithm>
 #include <csignal>
+#include <iterator>
+#include <string.h>
+#include <sys/resource.h>
 
 #include "own_log.h"
 #include "tool_cases.h"
@@ -15,12 +20,12 @@ namespace {
 // One injection: at the when-th call of syscall on the files the case watches.
 struct inject {
 	const char *syscall;
-	const char *what; // strace's: "signal=TERM", "error=EIO"
+	std::string what; // strace's: "signal=TERM", "error=EIO"
 	int when;
 };
 
 struct inject_case {
-	const char *what;
+	std::string what;
 	std::vector<file> before;
 	std::vector<std::string> args;
 	std::vector<const char *> watched; // the parameters whose files' calls are counted
@@ -45,11 +50,21 @@ std::vector<std::string> strace(const inject_case &c)
 	return words;
 }
 
+std::string inject_name(const testing::TestParamInfo<inject_case> &i)
+{
+	return test_name(i.param.what.c_str());
+}
+
 class Inject : public own_log::Logged, public testing::WithParamInterface<inject_case> {};
 
 TEST_P(Inject, RecordsWhatTheFilesHold)
 {
 	const inject_case &c = GetParam();
+	// A signal that dumps core leaves no core file behind.
+	rlimit core{};
+	getrlimit(RLIMIT_CORE, &core);
+	core.rlim_cur = 0;
+	setrlimit(RLIMIT_CORE, &core);
 	for (const auto &f : c.before)
 		if (f.bytes)
 			scratch::put(f.name, *f.bytes);
@@ -91,9 +106,49 @@ const inject_case signal_cases[] = {
 	 {"-f", batch}, {"serial-nr"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
 	{"SIGTERM in a dry run ends it at once", files_and_batch(erased, three), {"-n", "-f", batch},
 	 {"vswr-max"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
+	// The object waits in stdio's buffer until the run ends: it is out before the signal acts.
+	{"-J: SIGTERM at a single write prints the object", {{"serial-nr", "-1"}},
+	 {"-J", "-w", "1234567", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}},
+	 R"({"written":["serial-nr"],"unchanged":[]})" "\n", "", 128 + SIGTERM,
+	 {"NOTICE serial-nr: -1 -> 1234567"}, {{"serial-nr", "1234567"}}},
+	{"-J: SIGQUIT at a run's first write prints the object", files_and_batch(erased, three),
+	 {"-J", "-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=QUIT", 1}},
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[]})" "\n", "", 128 + SIGQUIT,
+	 three_records, stored},
 };
-INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases),
-			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject_name);
+
+// Every signal that the run can hold, at the first write of a run: each waits until the
+// values are stored and recorded, then ends the run by its default action (SIGQUIT: 131);
+// one whose default action ends nothing lets the run end as it would have. Left out:
+// SIGKILL and SIGSTOP (never held), the faults (never held, see signal_window.h), the C
+// library's own and the stops (the run would stop at its end).
+std::string signal_name(int s)
+{
+	if (s >= SIGRTMIN)
+		return "SIGRTMIN+" + std::to_string(s - SIGRTMIN);
+	const char *abbrev = sigabbrev_np(s);
+	return abbrev ? std::string("SIG") + abbrev : std::to_string(s);
+}
+
+std::vector<inject_case> held_cases()
+{
+	const int left_out[] = {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+				SIGTSTP, SIGTTIN, SIGTTOU};
+	const int end_nothing[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
+	std::vector<inject_case> v;
+	for (int s = 1; s <= SIGRTMAX; ++s) {
+		if (std::count(std::begin(left_out), std::end(left_out), s) ||
+		    (s > SIGSYS && s < SIGRTMIN))
+			continue;
+		const bool ends = !std::count(std::begin(end_nothing), std::end(end_nothing), s);
+		v.push_back({signal_name(s) + " at the first write", files_and_batch(erased, three),
+			     {"-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=" + std::to_string(s), 1}},
+			     three_lines, "", ends ? 128 + s : 0, three_records, stored});
+	}
+	return v;
+}
+INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_name);
 
 // A write that fails after it changed the file sends the record of the value the file now
 // holds, then its failure; where the old value is back, only the failure.
@@ -146,9 +201,23 @@ const inject_case failure_cases[] = {
 	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
 	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n",
 	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+	// A log daemon that refuses the user drops every record: each stored change is named.
+	// Where nothing listens, nothing is said. (The connection is no parameter's: every
+	// call is watched.)
+	{"a log that refuses the user", files_and_batch(erased, three), {"-f", batch}, {},
+	 {{"connect", "error=EACCES", 1}}, three_lines,
+	 not_recorded("serial-nr") + not_recorded("boot-count") + not_recorded("vswr-max"), 0, {},
+	 stored},
+	{"a log that a security module closes, for an override", {{"serial-nr", "42"}},
+	 {"--void-warranty", "-w", "43", "serial-nr"}, {}, {{"connect", "error=EPERM", 1}},
+	 warns + success("serial-nr", 43), not_recorded("serial-nr"), 0, {}, {{"serial-nr", "43"}}},
+	{"a log where nothing listens", files_and_batch(erased, three), {"-f", batch}, {},
+	 {{"connect", "error=ECONNREFUSED", 1}}, three_lines, "", 0, {}, stored},
+	{"a log where nothing listens, for an override", {{"serial-nr", "42"}},
+	 {"--void-warranty", "-w", "43", "serial-nr"}, {}, {{"connect", "error=ENOENT", 1}},
+	 warns + success("serial-nr", 43), "", 0, {}, {{"serial-nr", "43"}}},
 };
-INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases),
-			 [](const testing::TestParamInfo<inject_case> &i) { return test_name(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases), inject_name);
 
 } // namespace
 } // namespace tool_tests

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -384,6 +385,37 @@ const log_case cases[] = {
 	 board_file.c_str(), {"--check", "FILE"}, 0, {}, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Log, Records, testing::ValuesIn(cases), case_name);
+
+// The records' time is local time as TZ gives it, here 13:30 east of UTC, which is no
+// machine's own zone: a tool that took the machine's zone would stamp another hour.
+TEST_F(Log, TheTimeFollowsTZ)
+{
+	struct zone {
+		std::optional<std::string> was;
+		explicit zone(const char *tz)
+		{
+			if (const char *w = std::getenv("TZ"))
+				was = w;
+			setenv("TZ", tz, 1);
+			tzset();
+		}
+		~zone()
+		{
+			if (was)
+				setenv("TZ", was->c_str(), 1);
+			else
+				unsetenv("TZ");
+			tzset();
+		}
+	} far("XYZ-13:30");
+	const log_case &c = cases[0];
+	listener log(kind::datagram);
+	const std::time_t from = std::time(nullptr);
+	const run::result r = run_case(c);
+	const std::time_t to = std::time(nullptr);
+	EXPECT_EQ(r.status, c.status) << r.err;
+	expect_records(log.take().records, c, from, to);
+}
 
 std::vector<log_case> with_records()
 {

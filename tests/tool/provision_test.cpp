@@ -92,9 +92,22 @@ const read_case read_cases[] = {
 	 {{8, TRELBTS_PAR_BOOT_COUNT, 9}}, {}},
 	{"CR LF line ends", "serial-nr=5\r\nboot-count=6\r\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
-	{"last line without a line end", "serial-nr=5\nboot-count=6",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
+	// A file cut inside its last line: what is left may be a valid but shorter number.
+	{"a last line cut inside its value", "temp-pa-max=100\nserial-nr=1234",
+	 {{1, TRELBTS_PAR_TEMP_PA_MAX, 100}}, {{2, "unfinished line"}}},
+	{"a last line cut after its value is unfinished too", "serial-nr=5\nboot-count=6",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, "unfinished line"}}},
+	{"a last line cut before its value", "serial-nr=", {}, {{1, "unfinished line"}}},
+	{"a last line cut inside its name", "serial-nr=5\nboot-co", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
+	 {{2, "unfinished line"}}},
+	{"an unfinished line comes before its other problems",
+	 "serial-nr=5\nserial-nr=x", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, "unfinished line"}}},
+	{"a last blank or comment line needs no line end", "serial-nr=5\n \t\n# the end",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
+	{"a last line of blanks alone needs none", "serial-nr=5\n  ", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
+	 {}},
 	{"last line ending in CR alone", "serial-nr=5\r", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
+	{"a CR alone ends a last line with a problem as well", "serial-nr=x\r", {}, {{1, bad("x")}}},
 	{"value by the -w rule",
 	 "serial-nr= \t7\nboot-count=+8\ntemp-pa-max=-2147483648\nhours-running=0012\nkey=2147483647\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7},
@@ -116,7 +129,7 @@ const read_case read_cases[] = {
 	{"malformed lines",
 	 std::string("serial-nr\nserial-nr=1\0\n\x01\x02\x7f=\nboot-count=\v5\nkey\r=1\n"
 		     "gps-fix=1\r\r\n  # indented comment\n",
-		     71),
+		     82),
 	 {},
 	 {{1, "malformed line"}, {2, "malformed line"}, {3, "malformed line"}, {4, "malformed line"},
 	  {5, "malformed line"}, {6, "malformed line"}, {7, "malformed line"}}},
@@ -136,6 +149,8 @@ const read_case read_cases[] = {
 	{"one byte too long with CR LF", long_value(prov::line_max + 1) + "\r\n", {},
 	 {{1, "line too long"}}},
 	{"one byte too long at the end", long_value(prov::line_max + 1), {}, {{1, "line too long"}}},
+	{"the longest line without a line end", long_value(prov::line_max), {},
+	 {{1, "unfinished line"}}},
 	{"too long, then reading goes on", std::string(100000, 'x') + "\nserial-nr=1\n",
 	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}, {{1, "line too long"}}},
 	{"a long comment is too long too", "#" + std::string(prov::line_max, ' ') + "\n", {},
@@ -227,7 +242,7 @@ TEST(Provision, EveryNameInDumpFormat)
 // good line.
 struct generated {
 	std::size_t sent = 0;
-	static constexpr std::size_t huge = 16u << 20, lines = 1000000, tail = 11;
+	static constexpr std::size_t huge = 16u << 20, lines = 1000000, tail = 12;
 
 	static ssize_t read(void *cookie, char *buf, std::size_t size)
 	{
@@ -247,7 +262,7 @@ struct generated {
 			i -= 3 * lines;
 			if (i >= tail)
 				break;
-			buf[n] = "serial-nr=3"[i];
+			buf[n] = "serial-nr=3\n"[i];
 		}
 		return static_cast<ssize_t>(n);
 	}

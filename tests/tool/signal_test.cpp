@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A run whose stdout reader has gone: from its first write until its records are sent, the
-// signals that end a run wait, so that every value it stores keeps its record; then the run
-// ends by the signal, as a shell expects. Before its first write it ends at once.
+// A run whose stdout reader has gone, or that signals reach after its first write: from its
+// first write until its records are sent, every signal that can be held waits, so that every
+// value it stores keeps its record; then the run ends by the signal, as a shell expects.
+// Before its first write it ends at once.
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "own_log.h"
@@ -13,9 +15,9 @@
 namespace tool_tests {
 namespace {
 
-// Runs the tool with stdout a pipe whose reader is gone before it starts, and SIGPIPE
-// inherited as ignored or not.
-result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
+// Starts the tool with stdout the write end of a pipe (closed here once given), stderr a
+// file, and SIGPIPE inherited as ignored or not.
+started start_on_pipe(const std::vector<std::string> &args, int pipe_in, bool sigpipe_ignored)
 {
 	std::vector<std::string> words = launcher();
 	words.push_back(TRELBTS_TOOL);
@@ -25,17 +27,11 @@ result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
 
-	const std::string tmp = testing::TempDir() + "dead-pipe." + std::to_string(getpid());
-	started s{-1, tmp + ".none", tmp + ".err"}; // nothing reads stdout
-	int p[2];
-	if (pipe2(p, O_CLOEXEC) != 0) {
-		ADD_FAILURE() << "pipe: " << std::strerror(errno);
-		return {};
-	}
-	close(p[0]);
+	const std::string tmp = testing::TempDir() + "pipe." + std::to_string(getpid());
+	started s{-1, tmp + ".none", tmp + ".err"}; // stdout is the caller's
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+	posix_spawn_file_actions_adddup2(&fa, pipe_in, 1);
 	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	// The child inherits what the parent ignores, and gets the default for the rest.
 	struct sigaction ign = {}, old;
@@ -44,12 +40,24 @@ result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
 	const int rc = posix_spawnp(&s.pid, argv[0], &fa, nullptr, argv.data(), environ);
 	sigaction(SIGPIPE, &old, nullptr);
 	posix_spawn_file_actions_destroy(&fa);
-	close(p[1]);
+	close(pipe_in);
 	if (rc != 0) {
 		ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
 		s.pid = -1;
 	}
-	return wait(s, hang_ms);
+	return s;
+}
+
+// Runs the tool with stdout a pipe whose reader is gone before it starts.
+result to_dead_pipe(const std::vector<std::string> &args, bool sigpipe_ignored)
+{
+	int p[2];
+	if (pipe2(p, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+	close(p[0]);
+	return wait(start_on_pipe(args, p[1], sigpipe_ignored), hang_ms);
 }
 
 struct pipe_case {
@@ -119,6 +127,104 @@ const pipe_case pipe_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Signal, DeadPipe, testing::ValuesIn(pipe_cases),
 			 [](const testing::TestParamInfo<pipe_case> &i) { return test_name(i.param.what); });
+
+// Runs the tool with stdout a pipe that is full, so that the line of its first stored value
+// waits for the reader: once the file watched holds what the first write stores, the
+// signals are sent, inside the run's window whatever the machine's speed, and stdout is
+// then read to its end.
+result signalled_after_first_write(const std::vector<std::string> &args, const file &first,
+				   const std::vector<int> &signals)
+{
+	int p[2];
+	if (pipe2(p, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+	fcntl(p[1], F_SETFL, O_NONBLOCK);
+	std::size_t filled = 0;
+	for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+		const std::string bytes(chunk, 'f');
+		while (write(p[1], bytes.data(), chunk) == static_cast<ssize_t>(chunk))
+			filled += chunk;
+	}
+	fcntl(p[1], F_SETFL, 0); // the tool's write waits for room
+	const started s = start_on_pipe(args, p[1], false);
+	for (int waited = 0; s.pid > 0 && scratch::get(first.name) != first.bytes; ++waited) {
+		if (waited >= hang_ms) {
+			ADD_FAILURE() << first.name << " never held " << *first.bytes;
+			break;
+		}
+		usleep(1000);
+	}
+	for (int sig : signals)
+		if (s.pid > 0)
+			kill(s.pid, sig);
+	std::string out;
+	char buf[4096];
+	for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+		out.append(buf, static_cast<std::size_t>(n));
+	close(p[0]);
+	result r = wait(s, hang_ms);
+	r.out = out.size() >= filled ? out.substr(filled) : out;
+	return r;
+}
+
+// The emulator says on stderr that its guest ended by a signal that dumps core: a line of
+// its own, not the tool's.
+std::string tool_err(const std::string &err)
+{
+	const std::string report = "qemu: uncaught target signal ";
+	if (launcher().empty() || err.rfind(report, 0) != 0 || err.back() != '\n' ||
+	    err.find('\n') != err.size() - 1)
+		return err;
+	return "";
+}
+
+struct held_case {
+	const char *what;
+	std::vector<int> signals;
+	int status;
+};
+
+void PrintTo(const held_case &c, std::ostream *os) { *os << c.what; }
+
+class Held : public own_log::Logged, public testing::WithParamInterface<held_case> {};
+
+// Sent after the first value is stored, each signal waits until every value is stored,
+// printed and recorded; the run then ends by the first that ends a process.
+TEST_P(Held, EndsTheRunOnceRecorded)
+{
+	const held_case &c = GetParam();
+	// A signal that dumps core leaves no core file behind.
+	rlimit core{};
+	getrlimit(RLIMIT_CORE, &core);
+	core.rlim_cur = 0;
+	setrlimit(RLIMIT_CORE, &core);
+	for (const auto &f : files_and_batch(erased, three))
+		scratch::put(f.name, *f.bytes);
+	own_log::listener log;
+	const result r = signalled_after_first_write({"-f", batch}, stored[0], c.signals);
+	EXPECT_EQ(r.out, success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30));
+	EXPECT_EQ(tool_err(r.err), "");
+	EXPECT_EQ(r.status, c.status);
+	EXPECT_EQ(log.received(), three_records);
+	for (const auto &f : stored)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
+const held_case held_cases[] = {
+	{"SIGQUIT", {SIGQUIT}, 128 + SIGQUIT},
+	{"SIGUSR1", {SIGUSR1}, 128 + SIGUSR1},
+	{"SIGALRM", {SIGALRM}, 128 + SIGALRM},
+	{"SIGXFSZ", {SIGXFSZ}, 128 + SIGXFSZ},
+	{"SIGTERM", {SIGTERM}, 128 + SIGTERM},
+	{"a real-time signal", {SIGRTMIN + 1}, 128 + SIGRTMIN + 1},
+	{"SIGWINCH ends nothing", {SIGWINCH}, 0},
+	{"of two that came together, the lower number", {SIGTERM, SIGUSR2}, 128 + SIGUSR2},
+	{"SIGPIPE after another", {SIGPIPE, SIGTERM}, 128 + SIGTERM},
+};
+INSTANTIATE_TEST_SUITE_P(Signal, Held, testing::ValuesIn(held_cases),
+			 [](const testing::TestParamInfo<held_case> &i) { return test_name(i.param.what); });
 
 } // namespace
 } // namespace tool_tests

@@ -99,6 +99,7 @@ inline std::string file_error(const std::string &file, int e)
 	return text(msg::file_error, file.c_str(), std::strerror(e));
 }
 inline std::string stdout_failed(int e) { return text(msg::stdout_failed, std::strerror(e)); }
+inline std::string not_recorded(const char *name) { return text(msg::not_recorded, name); }
 inline std::string version()
 {
 	return text(msg::version, TRELBTS_VERSION, TRELBTS_TEST_PAR_DIR);
