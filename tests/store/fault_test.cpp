@@ -28,8 +28,6 @@ enum class outcome {
 	write_lost,    // a stream's write failed after its truncation: the code, an empty file
 	write_restored,// the write failed: the code, the old value left or put back
 	write_unsynced,// the write reached the file but not the device: the code, the new bytes
-	write_padded,  // the write reached the file, but not its cut: the code, the new value
-		       // and spaces up to the old length (set_int knows no old value to put back)
 	harmless,      // loses nothing: the same outcome as without the failure
 };
 
@@ -132,9 +130,12 @@ const scenario scenarios[] = {
 	  lock_faults,
 	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
-	// Raw bytes are cut and written as a stream.
+	// Raw bytes are cut and written as a stream. A file that may not be read is opened
+	// again for writing alone.
 	{"store set-buf", false, "key", "abc", {"set-buf", "key", "xyz"}, "3\n", "", 0, "xyz",
-	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
+	 {{"openat", "1", {EROFS, ENOSPC}, outcome::fails},
+	  {"openat", "1", {EACCES}, outcome::harmless},
+	  {"openat", "1+", {EACCES}, outcome::fails},
 	  lock_faults,
 	  {"ftruncate", "1", {EIO}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
@@ -146,7 +147,9 @@ const scenario scenarios[] = {
 	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
 	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
 	{"store set-int", false, "boot-count", "7", {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
-	 {{"openat", "1", {EACCES, ENOSPC}, outcome::fails},
+	 {{"openat", "1", {ENOSPC}, outcome::fails},
+	  {"openat", "1", {EACCES}, outcome::harmless},
+	  {"openat", "1+", {EACCES}, outcome::fails},
 	  lock_faults,
 	  {"newfstatat", "3", {EIO}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
@@ -157,11 +160,12 @@ const scenario scenarios[] = {
 	  {"fsync", "1", {EIO}, outcome::write_restored},
 	  {"pwrite64", "2", {ENOSPC, EIO}, outcome::write_restored},
 	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
+	// set_int puts back the bytes it read, as an update does.
 	{"store set-int of a shorter value", false, "boot-count", "12345",
 	 {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
 	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
-	  {"fsync", "1", {EIO}, outcome::write_padded},
-	  {"ftruncate", "1", {EIO}, outcome::write_padded},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"ftruncate", "1", {EIO}, outcome::write_restored},
 	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
 	{"store add-int", false, "boot-count", "41", {"add-int", "boot-count", "1"}, "0 42\n", "", 0,
 	 "42",
@@ -209,8 +213,6 @@ expectation expect(const scenario &s, const fault &f, int e)
 	const int code = f.effect == outcome::scan_fails ? -EIO : -e;
 	if (f.effect == outcome::write_lost)
 		x.after = "";
-	else if (f.effect == outcome::write_padded)
-		x.after = *s.after + std::string(s.before->size() - s.after->size(), ' ');
 	else if (f.effect != outcome::write_unsynced)
 		x.after = s.before;
 	if (s.tool) {
@@ -305,7 +307,7 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				EXPECT_EQ(r.status, x.r.status);
 				EXPECT_EQ(scratch::get(s.name), x.after);
 				if (f.effect == outcome::write_lost || f.effect == outcome::write_restored ||
-				    f.effect == outcome::write_unsynced || f.effect == outcome::write_padded)
+				    f.effect == outcome::write_unsynced)
 					check_recovery(s, x.after);
 			}
 		}
