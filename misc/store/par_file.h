@@ -21,6 +21,9 @@
 //   - a set that finds no file creates it with its bytes in one step (see create_whole);
 //   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
 //     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
+// Its parts: par_wait.cpp (the deadline, the writers' marks), par_lock.cpp (the locks and
+// the opens under them), par_read.cpp, par_write.cpp, and par_file.cpp (descriptors, their
+// sync and close, numbers' text).
 #pragma once
 
 #include <cstddef>
@@ -126,6 +129,9 @@ int read_number(int fd, T &out, held &what);
 // holds none.
 template <typename T>
 int read_value(int fd, T &out);
+
+// One pread(2), repeated only when interrupted: the count, or -1 with errno.
+ssize_t pread_once(int fd, void *buf, std::size_t len, off_t offset);
 
 // Reads up to len bytes from offset 0 in one read; the count, or -EIO.
 long read_snapshot(int fd, void *buf, std::size_t len);
