@@ -37,7 +37,8 @@ enum trelbts_par {
  * Every function below takes a parameter number and fails with -ENODEV, touching no file, when
  * it is TRELBTS_PAR_COUNT or above. Other failures are negated errno values: the open's own
  * errno, -EIO for a value that cannot be scanned or printed, or the errno of the first failing
- * write, fsync or close of a write (an fsync that fails with EINVAL is not a failure). None of
+ * write, fsync or close of a write (an fsync that fails with EINVAL is not a failure); -EFBIG,
+ * changing nothing, for a write that the caller's RLIMIT_FSIZE would cut short. None of
  * them prints anything, except trelbts_par_get_path's open-failure message.
  *
  * Locking: every access takes flock(2) on the parameter's file itself, so a shell script joins
@@ -75,7 +76,7 @@ TRELBTS_API int trelbts_par_is_int(unsigned int par);
 TRELBTS_API int trelbts_par_get_int(unsigned int par, int32_t *val);
 
 /* Replaces the file's contents with val in decimal, no newline; synced. Creates a missing
- * file. 0 or < 0; -EAGAIN when the lock was not got. */
+ * file whole (or not at all). 0 or < 0; -EAGAIN when the lock was not got. */
 TRELBTS_API int trelbts_par_set_int(unsigned int par, int32_t val);
 
 /* The judge of trelbts_par_set_int_if: cur points at the current value, or is NULL when the

@@ -18,14 +18,19 @@
 //     then reads without the lock, a writer gives up with -EAGAIN having changed nothing;
 //   - an integer is written in place, so that the file reads at every moment as its old or
 //     its new value (see write_in_place); raw bytes are cut and written as a stream;
+//   - a set that finds no file creates it with its bytes in one step (see create_whole);
 //   - where the file system has no locks (ENOLCK, EOPNOTSUPP) everyone goes on without;
 //     without OFD locks, or on a read-only descriptor, a writer goes without the mark.
+// Its parts: par_wait.cpp (the deadline, the writers' marks), par_lock.cpp (the locks and
+// the opens under them), par_read.cpp, par_write.cpp, and par_file.cpp (descriptors, their
+// sync and close, numbers' text).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <sys/types.h>
 
 // The waits, the descriptor's owner, the numbers' text and the update type are declared
 // in the inner interface (trelbts_inner.h), which the store shares with the tool.
@@ -90,6 +95,9 @@ int read_number(int fd, T &out, held &what);
 template <typename T>
 int read_value(int fd, T &out);
 
+// One pread(2), repeated only when interrupted: the count, or -1 with errno.
+ssize_t pread_once(int fd, void *buf, std::size_t len, off_t offset);
+
 // Reads up to len bytes from offset 0 in one read; the count, or -EIO.
 long read_snapshot(int fd, void *buf, std::size_t len);
 
@@ -101,22 +109,37 @@ int truncate_file(int fd);
 // 0 or the failure's code.
 int write_all(int fd, const void *buf, std::size_t len, std::size_t &written);
 
+// -EFBIG when fd is a regular file that the caller's file size limit (RLIMIT_FSIZE) keeps
+// from reaching end bytes, 0 otherwise: a write is judged before it changes a byte, so that
+// it is never cut short by the limit, nor ended by SIGXFSZ.
+int check_size_limit(int fd, off_t end);
+
 // Writes the decimal text of a number in place of a regular file's contents, so that the
 // file reads, killed or failing at any system call, as its old value or as text: a
 // shorter file is first grown with spaces to the text's length and synchronised; the
-// text, padded with spaces to the file's length (its first in_place_max bytes), is
-// written over it, synchronised where the file is longer, and the file cut to the text.
-// Killed just before that cut, the file holds the text and trailing spaces, which read as
-// the text. When a step fails, old (the text of the value the file reads as, nullptr when
-// unknown) is put back over what was written, and the first failure returned. holds_text
-// says whether the file now reads as text. A file that is not regular is written as
-// replace_stream writes it.
+// text, padded with spaces over the file's whole length, is written over it in one system
+// call (for a file up to 4 MiB), synchronised where the file is longer, and the file cut to
+// the text. Killed just before that cut, the file holds the text and spaces only, which
+// read as the text. A write that comes back short is completed; when a step fails, the old
+// bytes go back (those of the first restorable bytes; a failure past them leaves the text
+// and spaces), and the first failure is returned. -EFBIG, with nothing changed, when the
+// file size limit would cut the write, or the file is over 1 GiB. holds_text says whether
+// the file now reads as text. A file that is not regular is written as replace_stream
+// writes it, with old (the text of the value it reads as, nullptr when unknown) put back.
 inline constexpr std::size_t in_place_max = 64;
 int write_in_place(int fd, const char *text, std::size_t len, const char *old,
 		   std::size_t old_len, bool &holds_text);
 
-// Truncates and writes text in place of the old contents, as a stream writes. When that
-// fails past the truncation, puts old back (still under the lock) when there is one, and
+// Creates the missing file path in dir holding len bytes, whole: written and synchronised
+// as an unnamed file of the directory (O_TMPFILE), then linked, so that a kill at any
+// system call leaves no file or all of it, and nothing else. 0 when created; 1 when made
+// by the usual open under the lock instead: the path names a file meanwhile, or no
+// unnamed file can be made or linked there (the open then says why, or creates the file
+// as before); -EFBIG past the file size limit, or another failure, with no file made.
+int create_whole(const char *dir, const char *path, const void *bytes, std::size_t len);
+
+// Truncates and writes text in place of the old contents, as a stream writes (-EFBIG first
+// where the file size limit would cut it). When that fails past the truncation, puts old back (still under the lock) when there is one, and
 // returns the first failure: a caller never reports the restored value as written.
 int replace_stream(int fd, const char *text, std::size_t len, const char *old,
 		   std::size_t old_len);

@@ -4,6 +4,10 @@
 set(TRELBTS_STORE_SOURCES
 	${CMAKE_CURRENT_LIST_DIR}/trelbts_par_ops.cpp
 	${CMAKE_CURRENT_LIST_DIR}/par_run.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_lock.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_wait.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_write.cpp
+	${CMAKE_CURRENT_LIST_DIR}/par_read.cpp
 	${CMAKE_CURRENT_LIST_DIR}/par_file.cpp
 	${CMAKE_CURRENT_LIST_DIR}/par_path.cpp
 	${CMAKE_CURRENT_LIST_DIR}/trelbts_par.cpp

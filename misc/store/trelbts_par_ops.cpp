@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "par_file.h"
 #include "par_path.h"
@@ -16,13 +17,40 @@ using namespace trelbts;
 
 namespace {
 
-// Opens a parameter for a plain set under its exclusive lock, creating a missing file.
-int open_par_set(unsigned int par, unique_fd &fd)
+// Opens path for a set under its exclusive lock: for reading too, so that a failed write can
+// put back the bytes it read. A file that its writer may not read, and a FIFO, which must
+// not become its own reader, are opened for writing alone, as before.
+int open_for_set(const char *path, int create, deadline &d, unique_fd &fd)
+{
+	int rc = open_locked(path, O_RDWR | create, d, fd);
+	struct stat st;
+	if (rc == 0 && fstat(fd.get(), &st) != 0)
+		return neg_errno();
+	if (rc == 0 && !S_ISFIFO(st.st_mode))
+		return 0;
+	if (rc != 0 && rc != -EACCES)
+		return rc;
+	fd.reset();
+	return open_locked(path, O_WRONLY | create, d, fd);
+}
+
+// Opens a parameter for a plain set under its exclusive lock; a missing file is created
+// holding the bytes instead (created says so), whole or not at all.
+int open_par_set(unsigned int par, const void *bytes, size_t len, unique_fd &fd, bool &created)
 {
 	path_buf p;
 	build_path(par, p);
 	deadline d;
-	return open_locked(p.text, O_WRONLY | O_CREAT, d, fd);
+	created = false;
+	int rc = open_for_set(p.text, 0, d, fd);
+	if (rc != -ENOENT)
+		return rc;
+	rc = create_whole(par_directory(), p.text, bytes, len);
+	if (rc <= 0) {
+		created = rc == 0;
+		return rc;
+	}
+	return open_for_set(p.text, O_CREAT, d, fd);
 }
 
 // Opens a parameter for a read under its shared lock, or without it once the wait is over.
@@ -49,10 +77,11 @@ int trelbts_par_set_int(unsigned int par, int32_t val)
 {
 	if (par >= TRELBTS_PAR_COUNT)
 		return -ENODEV;
-	unique_fd fd;
-	if (int rc = open_par_set(par, fd); rc < 0)
-		return rc;
 	const number_text text = format_number(val);
+	unique_fd fd;
+	bool created;
+	if (int rc = open_par_set(par, text.text, text.len, fd, created); rc < 0 || created)
+		return rc;
 	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
 		return rc;
 	return close_written(std::move(fd));
@@ -122,7 +151,10 @@ int trelbts_par_set_buf(unsigned int par, const void *buf, size_t len)
 	if (len > INT_MAX)
 		return -EINVAL;
 	unique_fd fd;
-	if (int rc = open_par_set(par, fd); rc < 0)
+	bool created;
+	if (int rc = open_par_set(par, buf, len, fd, created); rc < 0 || created)
+		return rc < 0 ? rc : static_cast<int>(len);
+	if (int rc = check_size_limit(fd.get(), static_cast<off_t>(len)); rc < 0)
 		return rc;
 	if (int rc = truncate_file(fd.get()); rc < 0)
 		return rc;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <talloc.h>
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 {
 	path_buf p;
 	build_path(TRELBTS_PAR_GPS_FIX, p);
+	const number_text text = format_number(val);
+	struct stat st;
+	if (stat(p.text, &st) != 0 && errno == ENOENT) {
+		// Missing: created whole, or, where that cannot be, by the stream as before.
+		if (int rc = create_whole(par_directory(), p.text, text.text, text.len); rc <= 0)
+			return rc;
+	}
 	deadline d;
 	for (;;) {
 		// "a" creates a missing file without truncating one that is there; after the
@@ -118,7 +126,6 @@ int trelbts_par_set_gps_fix(void *ctx, long val)
 			return rc;
 		if (rc == 1)
 			continue; // replaced while we waited: write the file that readers see
-		const number_text text = format_number(val);
 		if (rc = replace_stream(fd, text.text, text.len, nullptr, 0); rc < 0)
 			return rc;
 		return close_written(f.release());

@@ -3,9 +3,11 @@
 // fault injection, limited to the parameter file) and checks that no failure passes for
 // success, no value is printed that was not read whole, no file is created, and what a
 // failed write leaves can be recovered.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,8 +33,6 @@ enum class outcome {
 	write_lost,    // a stream's write failed after its truncation: the code, an empty file
 	write_restored,// the write failed: the code, the old value left or put back
 	write_unsynced,// the write reached the file but not the device: the code, the new bytes
-	write_padded,  // the write reached the file, but not its cut: the code, the new value
-		       // and spaces up to the old length (set_int knows no old value to put back)
 	harmless,      // loses nothing: the same outcome as without the failure
 };
 
@@ -135,9 +135,12 @@ const scenario scenarios[] = {
 	  lock_faults,
 	  {"pread64", "1", {EIO, ENOMEM}, outcome::scan_fails},
 	  {"close", "1", {EIO}, outcome::harmless}}},
-	// Raw bytes are cut and written as a stream.
+	// Raw bytes are cut and written as a stream. A file that may not be read is opened
+	// again for writing alone.
 	{"store set-buf", false, "key", "abc", {"set-buf", "key", "xyz"}, "3\n", "", 0, "xyz",
-	 {{"openat", "1", {EACCES, EROFS, ENOSPC}, outcome::fails},
+	 {{"openat", "1", {EROFS, ENOSPC}, outcome::fails},
+	  {"openat", "1", {EACCES}, outcome::harmless},
+	  {"openat", "1+", {EACCES}, outcome::fails},
 	  lock_faults,
 	  {"ftruncate", "1", {EIO}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
@@ -149,7 +152,9 @@ const scenario scenarios[] = {
 	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_lost},
 	  {"fsync", "1", {EIO}, outcome::write_unsynced}}},
 	{"store set-int", false, "boot-count", "7", {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
-	 {{"openat", "1", {EACCES, ENOSPC}, outcome::fails},
+	 {{"openat", "1", {ENOSPC}, outcome::fails},
+	  {"openat", "1", {EACCES}, outcome::harmless},
+	  {"openat", "1+", {EACCES}, outcome::fails},
 	  lock_faults,
 	  {"newfstatat", "3", {EIO}, outcome::fails},
 	  {"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
@@ -160,11 +165,12 @@ const scenario scenarios[] = {
 	  {"fsync", "1", {EIO}, outcome::write_restored},
 	  {"pwrite64", "2", {ENOSPC, EIO}, outcome::write_restored},
 	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
+	// set_int puts back the bytes it read, as an update does.
 	{"store set-int of a shorter value", false, "boot-count", "12345",
 	 {"set-int", "boot-count", "8"}, "0\n", "", 0, "8",
 	 {{"pwrite64", "1", {ENOSPC, EIO}, outcome::write_restored},
-	  {"fsync", "1", {EIO}, outcome::write_padded},
-	  {"ftruncate", "1", {EIO}, outcome::write_padded},
+	  {"fsync", "1", {EIO}, outcome::write_restored},
+	  {"ftruncate", "1", {EIO}, outcome::write_restored},
 	  {"fsync", "2", {EIO}, outcome::write_unsynced}}},
 	{"store add-int", false, "boot-count", "41", {"add-int", "boot-count", "1"}, "0 42\n", "", 0,
 	 "42",
@@ -212,8 +218,6 @@ expectation expect(const scenario &s, const fault &f, int e)
 	const int code = f.effect == outcome::scan_fails ? -EIO : -e;
 	if (f.effect == outcome::write_lost)
 		x.after = "";
-	else if (f.effect == outcome::write_padded)
-		x.after = *s.after + std::string(s.before->size() - s.after->size(), ' ');
 	else if (f.effect != outcome::write_unsynced)
 		x.after = s.before;
 	if (s.tool) {
@@ -308,7 +312,7 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				EXPECT_EQ(r.status, x.r.status);
 				EXPECT_EQ(scratch::get(s.name), x.after);
 				if (f.effect == outcome::write_lost || f.effect == outcome::write_restored ||
-				    f.effect == outcome::write_unsynced || f.effect == outcome::write_padded)
+				    f.effect == outcome::write_unsynced)
 					check_recovery(s, x.after);
 			}
 		}
@@ -360,6 +364,64 @@ TEST_F(Fault, AnUpdateSaysWhetherTheFileHoldsTheValueWritten)
 	}
 }
 
+// A set that finds no file writes it unnamed in the directory and links it. Where the file
+// system holds no unnamed file (EOPNOTSUPP), the kernel knows none (EISDIR) or neither way
+// of linking one works (no /proc, no capability: ENOENT), the usual open under the lock
+// creates the file, as before; where the name appears meanwhile, the file is written under
+// its lock. A failure before the link leaves no file at all.
+TEST_F(Fault, ACreatingWriteIsWholeOrAbsent)
+{
+	const std::string no_tmpfile = "inject=openat:error=EOPNOTSUPP:when=1";
+	struct {
+		const char *what;
+		std::vector<std::string> trace; // strace's filter and injection
+		std::vector<std::string> args;
+		std::string out;
+		std::optional<std::string> after;
+	} cases[] = {
+		{"a file system without unnamed files", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
+		{"raw bytes there", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-buf", "vswr-max", "42"}, "2\n", "42"},
+		{"the GPS fix there", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-gps", "gps-fix", "42"}, "0\n", "42"},
+		{"a kernel without them", {"-P", TRELBTS_TEST_PAR_DIR, "-e", "inject=openat:error=EISDIR:when=1"},
+		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
+		{"linked by its descriptor without /proc", {"-e", "inject=linkat:error=ENOENT:when=1"},
+		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
+		{"no way to link it", {"-e", "inject=linkat:error=ENOENT:when=1+"},
+		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
+		{"the name appears meanwhile", {"-e", "inject=linkat:error=EEXIST:when=1"},
+		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
+		{"its write fails", {"-e", "inject=pwrite64:error=ENOSPC:when=1"},
+		 {"set-int", "vswr-max", "42"}, "-28\n", std::nullopt},
+		{"its sync fails", {"-e", "inject=fsync:error=EIO:when=1"}, {"set-gps", "gps-fix", "42"},
+		 "-5\n", std::nullopt},
+		{"its link is refused", {"-e", "inject=linkat:error=EACCES:when=1"},
+		 {"set-buf", "vswr-max", "42"}, "-13\n", std::nullopt},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::Dir::TearDown();
+		scratch::Dir::SetUp();
+		const std::string log = testing::TempDir() + "create." + std::to_string(getpid());
+		std::vector<std::string> words = {TRELBTS_STRACE, "-o", log};
+		words.insert(words.end(), c.trace.begin(), c.trace.end());
+		words.insert(words.end(), {"--", TRELBTS_STORE_OP});
+		words.insert(words.end(), c.args.begin(), c.args.end());
+		result r = without_strace_notes(spawn(words, "store_op"));
+		const std::string trace = scratch::read_file(log).value_or("");
+		std::remove(log.c_str());
+		EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << "the failure never happened";
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(scratch::get(c.args[1]), c.after);
+		if (!c.after) {
+			EXPECT_TRUE(scratch::empty_dir()) << "a stray file";
+		}
+	}
+}
+
 // A provisioning run stops at the first write that fails: what was written before it is
 // reported and stays, the failed parameter gets its old value back, the rest is untouched.
 TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
@@ -395,11 +457,14 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 }
 
 // The system calls that a trace shows, in order, each as strace's name for it and its count
-// so far: {"pwrite64", 2} is the second pwrite64.
-std::vector<std::pair<std::string, int>> calls_in(const std::string &trace)
+// so far: {"pwrite64", 2} is the second pwrite64. Only those from the first that names
+// from_first on are given (all, for an empty one); the count includes the calls before.
+std::vector<std::pair<std::string, int>> calls_in(const std::string &trace,
+						  const std::string &from_first = "")
 {
 	std::vector<std::pair<std::string, int>> calls;
 	std::map<std::string, int> seen;
+	bool from = from_first.empty();
 	for (size_t at = 0; at < trace.size();) {
 		size_t nl = trace.find('\n', at);
 		if (nl == std::string::npos)
@@ -411,7 +476,10 @@ std::vector<std::pair<std::string, int>> calls_in(const std::string &trace)
 		    line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != paren)
 			continue; // the end of the process, or a signal
 		const std::string name = line.substr(0, paren);
-		calls.emplace_back(name, ++seen[name]);
+		const int n = ++seen[name];
+		from = from || line.find(from_first) != std::string::npos;
+		if (from)
+			calls.emplace_back(name, n);
 	}
 	return calls;
 }
@@ -423,11 +491,45 @@ bool text_then_spaces(const std::optional<std::string> &bytes, const std::string
 	       bytes->find_first_not_of(' ', text.size()) == std::string::npos;
 }
 
-// A parameter of a kill case: its value before, and after a run that completes.
+// A parameter of a kill case: its bytes before (nothing: no file), and its value after a run
+// that completes; was, when given, is the value that the bytes before read as.
 struct kill_file {
 	const char *name;
-	std::string before, after;
+	std::optional<std::string> before;
+	std::string after;
+	const char *was = nullptr;
+
+	std::string old_value() const { return was ? was : before.value_or(""); }
 };
+
+// What the shell's arithmetic makes of a file, as a script reads a parameter.
+std::string shell_reading(const char *name)
+{
+	return spawn({"sh", "-c", "echo $(( $(cat \"$0\") ))", scratch::path(name).string()}, nullptr).out;
+}
+
+// True when a kill left the file reading as f's old or new value: to the store, to the
+// shell, and in its bytes, the old ones or the new text followed by nothing but spaces; a
+// file that was missing is missing still, or holds the whole value.
+void check_killed(const kill_file &f)
+{
+	SCOPED_TRACE(f.name);
+	const auto bytes = scratch::get(f.name);
+	if (!f.before) {
+		EXPECT_TRUE(!bytes || bytes == f.after) << "'" << bytes.value_or("") << "'";
+		if (!bytes)
+			return;
+	} else {
+		EXPECT_TRUE(text_then_spaces(bytes, *f.before) || text_then_spaces(bytes, f.after))
+			<< "'" << bytes.value_or("(none)").substr(0, 80) << "'";
+	}
+	const std::string old = f.old_value();
+	int32_t v = 0;
+	EXPECT_EQ(trelbts_par_get_int(get_string_value(trelbts_par_names, f.name), &v), 0);
+	EXPECT_TRUE(std::to_string(v) == old || std::to_string(v) == f.after) << v;
+	const std::string shell = shell_reading(f.name);
+	EXPECT_TRUE(shell == old + "\n" || shell == f.after + "\n") << shell;
+}
 
 struct kill_case {
 	const char *what;
@@ -438,10 +540,14 @@ struct kill_case {
 };
 
 // A run killed at each system call it makes on its files in turn leaves every file reading
-// as its old or its new value, the old text or the new followed by nothing but spaces; run
-// again, without --void-warranty, it completes.
+// as its old or its new value, to the store and to the shell, the old bytes or the new text
+// followed by nothing but spaces, and no other file; run again, without --void-warranty, it
+// completes. A long file holds only the new text and spaces at its cut; a file that a set
+// creates is missing or whole.
 TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 {
+	const std::string padded_72 = std::string(70, ' ') + "-1";
+	const std::string padded_1m = std::string((1 << 20) - 2, ' ') + "-1";
 	const kill_case cases[] = {
 		{"a provisioning run", true,
 		 {{"serial-nr", "-1", "123456"}, {"boot-count", "65535", "7"},
@@ -456,6 +562,13 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 		 {"add-int", "boot-count", "1"}, false},
 		{"store add-int to a shorter value", false, {{"boot-count", "-10", "-9"}},
 		 {"add-int", "boot-count", "1"}, false},
+		{"a provisioning run over a 72-byte file", true, {{"serial-nr", padded_72, "1234567", "-1"}}},
+		{"store set-int over a file of 1 MiB", false, {{"boot-count", padded_1m, "1234567", "-1"}},
+		 {"set-int", "boot-count", "1234567"}},
+		{"store set-int of a missing file", false, {{"vswr-max", std::nullopt, "42"}},
+		 {"set-int", "vswr-max", "42"}},
+		{"store set-gps of a missing file", false, {{"gps-fix", std::nullopt, "-300"}},
+		 {"set-gps", "gps-fix", "-300"}},
 	};
 	const std::string log = testing::TempDir() + "kill-trace." + std::to_string(getpid());
 	unsigned cells = 0;
@@ -463,9 +576,16 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 		SCOPED_TRACE(c.what);
 		std::string lines;
 		std::vector<std::string> traced = {TRELBTS_STRACE, "-o", log};
+		// An unnamed file is seen by no path: a creating write is traced whole, and killed
+		// from its first call on the parameter directory on.
+		bool creates = false;
 		for (const auto &f : c.files) {
 			lines += std::string(f.name) + "=" + f.after + "\n";
-			traced.insert(traced.end(), {"-P", rel_path(f.name)});
+			creates = creates || !f.before;
+		}
+		for (const auto &f : c.files) {
+			if (!creates)
+				traced.insert(traced.end(), {"-P", rel_path(f.name)});
 		}
 		const std::string script = scratch::temp_file("kill", lines);
 		std::vector<std::string> args = c.tool ? std::vector<std::string>{"-f", script} : c.args;
@@ -473,14 +593,17 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 		auto reset = [&] {
 			scratch::Dir::TearDown();
 			scratch::Dir::SetUp();
-			for (const auto &f : c.files)
-				scratch::put(f.name, f.before);
+			for (const auto &f : c.files) {
+				if (f.before)
+					scratch::put(f.name, *f.before);
+			}
 		};
 		reset();
 		std::vector<std::string> words = traced;
 		words.push_back("--");
 		ASSERT_EQ(run_scenario(s, words).status, 0);
-		const auto calls = calls_in(scratch::read_file(log).value_or(""));
+		const auto calls = calls_in(scratch::read_file(log).value_or(""),
+					    creates ? TRELBTS_TEST_PAR_DIR : "");
 		ASSERT_FALSE(calls.empty());
 		for (const auto &[call, n] : calls) {
 			SCOPED_TRACE("killed at " + call + " #" + std::to_string(n));
@@ -490,14 +613,13 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 							 std::to_string(n), "--"});
 			EXPECT_EQ(run_scenario(s, words).status, 128 + SIGKILL);
 			++cells;
-			for (const auto &f : c.files) {
-				SCOPED_TRACE(f.name);
-				const auto bytes = scratch::get(f.name);
-				EXPECT_TRUE(text_then_spaces(bytes, f.before) || text_then_spaces(bytes, f.after))
-					<< "'" << bytes.value_or("(none)") << "'";
-				int32_t v = 0;
-				EXPECT_EQ(trelbts_par_get_int(get_string_value(trelbts_par_names, f.name), &v), 0);
-				EXPECT_TRUE(std::to_string(v) == f.before || std::to_string(v) == f.after) << v;
+			for (const auto &f : c.files)
+				check_killed(f);
+			for (const auto &e : std::filesystem::directory_iterator(scratch::dir)) {
+				const std::string name = e.path().filename().string();
+				EXPECT_TRUE(std::any_of(c.files.begin(), c.files.end(),
+							[&](const kill_file &f) { return name == f.name; }))
+					<< "a stray file: " << name;
 			}
 			if (!c.rerun)
 				continue;

@@ -269,6 +269,74 @@ TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
 	EXPECT_EQ(scratch::get("vswr-max"), "3");
 }
 
+// A program run under a file size limit of limit bytes, its SIGXFSZ ignored or not, with its
+// stdout and stderr in pipes (a file would meet the limit too); out ends with its status.
+run::result under_size_limit(const char *limit, bool ignore_xfsz, std::vector<std::string> cmd)
+{
+	std::vector<std::string> words = {
+		"sh", "-c",
+		"limit=$1; shift; { { prlimit --fsize=\"$limit\" -- \"$@\"; echo \"status $?\" >&4; } "
+		"2>&1 >&3 | cat >&2; } 3>&1 4>&1 | cat",
+		"sh", limit};
+	if (ignore_xfsz)
+		words.insert(words.end(), {"env", "--ignore-signal=XFSZ"});
+	for (auto &w : run::launcher())
+		words.push_back(w);
+	words.insert(words.end(), cmd.begin(), cmd.end());
+	return run::spawn(words, nullptr);
+}
+
+// A write that the file size limit would cut short fails with -EFBIG before it changes a
+// byte, and the same whether SIGXFSZ is ignored or would end the process: the store never
+// writes past the limit. Under the limit, a write goes ahead.
+TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
+{
+	const std::string notice = "Will void warranty on write.\n";
+	struct {
+		const char *what;
+		const char *name;
+		std::optional<std::string> before;
+		std::vector<std::string> cmd;
+		const char *limit;
+		std::string out, err;
+		std::optional<std::string> after;
+	} cases[] = {
+		{"the tool over a value of the same length", "serial-nr", "1234567",
+		 {TRELBTS_TOOL, "--void-warranty", "-w", "7654321", "serial-nr"}, "3",
+		 notice + "status 1\n", "Error -27\n", "1234567"},
+		{"an addition that keeps the length", "boot-count", "1999999",
+		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"}, "3", "-27\nstatus 0\n", "", "1999999"},
+		{"a set into an empty file", "hours-running", "", {TRELBTS_STORE_OP, "set-int", "hours-running", "123"},
+		 "2", "-27\nstatus 0\n", "", ""},
+		{"a shorter value over a file longer than the limit", "hours-running", "1234567",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "5"}, "3", "-27\nstatus 0\n", "", "1234567"},
+		{"a set that would create its file", "vswr-max", std::nullopt,
+		 {TRELBTS_STORE_OP, "set-int", "vswr-max", "123"}, "2", "-27\nstatus 0\n", "", std::nullopt},
+		{"raw bytes", "key", "abc", {TRELBTS_STORE_OP, "set-buf", "key", "abcdef"}, "4",
+		 "-27\nstatus 0\n", "", "abc"},
+		{"the GPS fix", "gps-fix", "5", {TRELBTS_STORE_OP, "set-gps", "gps-fix", "-300"}, "3",
+		 "-27\nstatus 0\n", "", "5"},
+		{"a write within the limit", "hours-running", "7", {TRELBTS_STORE_OP, "set-int", "hours-running", "42"},
+		 "2", "0\nstatus 0\n", "", "42"},
+	};
+	for (const auto &c : cases) {
+		for (bool ignored : {false, true}) {
+			SCOPED_TRACE(std::string(c.what) + (ignored ? ", SIGXFSZ ignored" : ""));
+			TearDown();
+			SetUp();
+			if (c.before)
+				scratch::put(c.name, *c.before);
+			const run::result r = under_size_limit(c.limit, ignored, c.cmd);
+			EXPECT_EQ(r.out, c.out);
+			EXPECT_EQ(r.err, c.err);
+			EXPECT_EQ(scratch::get(c.name), c.after);
+			if (!c.before) {
+				EXPECT_TRUE(scratch::empty_dir());
+			}
+		}
+	}
+}
+
 TEST_F(Dir, SetsFailWithoutTheDirectoryAndCreateNoDirectory)
 {
 	std::filesystem::remove(scratch::dir);

@@ -109,11 +109,11 @@ const inject_case signal_cases[] = {
 	// The object waits in stdio's buffer until the run ends: it is out before the signal acts.
 	{"-J: SIGTERM at a single write prints the object", {{"serial-nr", "-1"}},
 	 {"-J", "-w", "1234567", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}},
-	 R"({"written":["serial-nr"],"unchanged":[]})" "\n", "", 128 + SIGTERM,
+	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 128 + SIGTERM,
 	 {"NOTICE serial-nr: -1 -> 1234567"}, {{"serial-nr", "1234567"}}},
 	{"-J: SIGQUIT at a run's first write prints the object", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=QUIT", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[]})" "\n", "", 128 + SIGQUIT,
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 128 + SIGQUIT,
 	 three_records, stored},
 };
 INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject_name);
