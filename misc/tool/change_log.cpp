@@ -20,7 +20,7 @@ namespace trelbts {
 
 namespace {
 
-constexpr char log_socket[] = "/dev/log";
+constexpr char log_socket[] = TRELBTS_LOG_SOCKET;
 constexpr char identity[] = "trelbts-util";
 constexpr long ns_per_ms = 1000000L;
 constexpr long ns_per_s = 1000 * ns_per_ms;
