@@ -107,7 +107,13 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 		posix_spawn_file_actions_addclose(&fa, 2);
 	else
 		posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	int rc = posix_spawnp(&s.pid, words[0].c_str(), &fa, nullptr, argv.data(), environ);
+	// A group of its own, so that the hang guard ends a checker or tracer and what it runs.
+	posix_spawnattr_t attr;
+	posix_spawnattr_init(&attr);
+	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+	posix_spawnattr_setpgroup(&attr, 0);
+	int rc = posix_spawnp(&s.pid, words[0].c_str(), &fa, &attr, argv.data(), environ);
+	posix_spawnattr_destroy(&attr);
 	posix_spawn_file_actions_destroy(&fa);
 	if (rc != 0) {
 		ADD_FAILURE() << "cannot start " << words[0] << ": " << std::strerror(rc);
@@ -130,7 +136,7 @@ inline result wait(const started &s, int timeout_ms = 0)
 			break;
 		if (waited >= timeout_ms) {
 			ADD_FAILURE() << "still running after " << timeout_ms << " ms: killed";
-			kill(s.pid, SIGKILL);
+			kill(-s.pid, SIGKILL);
 			waitpid(s.pid, &ws, 0);
 			break;
 		}
