@@ -2,7 +2,7 @@
 #include "metrics.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "messages.h"
@@ -30,10 +30,10 @@ bool provisioned(const reading &r) { return has_value(r) && !trelbts_par_is_eras
 // is no count.
 bool counted(const reading &r) { return has_value(r) && r.value >= 0; }
 
-// Prints a sample's FORMAT, whose %s takes NAME and whose %d or %lld takes VALUE: the
+// Prints a sample's FORMAT, whose %s takes NAME and whose %d or %lld takes VALUE's text: the
 // formats of messages.h hold no other conversion, and with fprintf a full board's metrics
 // cost a fifth more instructions than its dump (bench/run allows a tenth).
-void put(std::FILE *to, const char *format, const char *name, long long value)
+void put(std::FILE *to, const char *format, const char *name, const number_text &value)
 {
 	char line[256];
 	char *at = line;
@@ -52,11 +52,41 @@ void put(std::FILE *to, const char *format, const char *name, long long value)
 			append(name, std::strlen(name));
 			c = pc + 2;
 		} else {
-			at = std::to_chars(at, line + sizeof line, value).ptr;
+			append(value.text, value.len);
 			c = pc + (pc[1] == 'l' ? 4 : 2); // %lld or %d
 		}
 	}
 	std::fwrite(line, 1, static_cast<std::size_t>(at - line), to);
+}
+
+void put(std::FILE *to, const char *format, const char *name, long value)
+{
+	put(to, format, name, format_number(value));
+}
+
+// The text of HOURS (not negative) times 3600: its digits times 36, then "00", digit by
+// digit. The product can pass 32 bits, and its division (or, at -Os, even one by a
+// constant) would pull a library of the compiler's into the 32-bit tool.
+number_text seconds_of(std::int32_t hours)
+{
+	if (hours == 0)
+		return format_number(0);
+	const number_text h = format_number(hours);
+	char backwards[sizeof h.text];
+	std::size_t n = 0;
+	unsigned carry = 0;
+	for (std::size_t i = h.len; i > 0 || carry > 0;) {
+		unsigned v = carry + (i > 0 ? static_cast<unsigned>(h.text[--i] - '0') * 36 : 0);
+		for (carry = 0; v >= 10; v -= 10)
+			++carry;
+		backwards[n++] = static_cast<char>('0' + v);
+	}
+	number_text t{};
+	while (n > 0)
+		t.text[t.len++] = backwards[--n];
+	t.text[t.len++] = '0';
+	t.text[t.len++] = '0';
+	return t;
 }
 
 struct family {
@@ -81,7 +111,7 @@ const family families[] = {
 	{msg::running_metric,
 	 [](const reading &r) { return r.par == TRELBTS_PAR_HOURS_RUNNING && counted(r); },
 	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::running_sample, "", static_cast<long long>(r.value) * 3600);
+		 put(to, msg::running_sample, "", seconds_of(r.value));
 	 }},
 	{msg::limit_metric, [](const reading &r) { return limit(r.par) && provisioned(r); },
 	 [](std::FILE *to, const reading &r) { put(to, msg::limit_sample, name_of(r), r.value); }},

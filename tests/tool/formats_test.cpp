@@ -218,6 +218,10 @@ const metrics_case metrics_cases[] = {
 				    "trelbts_parameter{name=\"hours-running\"} -7"}) +
 		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
 					     "trelbts_parameter_erased{name=\"hours-running\"} 0"})},
+	{"seconds with zeros inside", {{TRELBTS_PAR_HOURS_RUNNING, 0, 1000}},
+	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 1000"}) +
+		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(msg::running_metric, {"trelbts_running_seconds_total 3600000"})},
 	{"seconds past what an int holds", {{TRELBTS_PAR_HOURS_RUNNING, 0, INT32_MAX}},
 	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 2147483647"}) +
 		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
