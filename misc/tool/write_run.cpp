@@ -46,14 +46,14 @@ bool lock_and_judge(write_run &r)
 	for (std::size_t i = 0; i < r.n; ++i) {
 		int rc = r.slots[i].rc;
 		if (rc == 0)
-			rc = judge(r.slots[i].u, r.w[i].value, r.o.void_warranty, r.v == voice::named,
+			rc = judge(r.slots[i].file, r.w[i].value, r.o.void_warranty, r.v == voice::named,
 				   r.what[i]);
 		if (rc < 0) {
 			say_error(r.v, r.w[i].par, rc);
 			r.out.unreadable(r.w[i].par, rc);
 		} else if (r.what[i] == verdict::refused) {
 			say_refused(r.v, r.w[i].par);
-			r.out.refused(r.w[i].par, r.w[i].value, r.slots[i].u.value);
+			r.out.refused(r.w[i].par, r.w[i].value, r.slots[i].file.value);
 		}
 		refused |= rc < 0 || r.what[i] == verdict::refused;
 	}
@@ -72,7 +72,7 @@ void fail(write_run &r, const run_slot &s, int rc, bool holds_new, change_log &l
 // The record of a value that the file now holds.
 void record(const write_run &r, const run_slot &s, std::int32_t next, change_log &log)
 {
-	log.stored(s.par, s.u, next, r.o.void_warranty && overrides(s.u));
+	log.stored(s.par, s.file, next, r.o.void_warranty && overrides(s.file));
 }
 
 // Writes the values in order, each reported once stored, up to the first failure. Returns
@@ -93,9 +93,9 @@ int write_slots(write_run &r, change_log &log, signal_window &window, std::size_
 			rc = close_slot(s);
 		if (rc < 0) {
 			// Failed past its change (a sync, a close): the value's record comes first.
-			if (s.u.holds_next)
+			if (s.file.holds_next)
 				record(r, s, next, log);
-			fail(r, s, rc, s.u.holds_next, log);
+			fail(r, s, rc, s.file.holds_next, log);
 			return status_failed; // the rest stays as it was
 		}
 		r.out.changed(change::written, s.par, next);
@@ -109,13 +109,13 @@ int close_slots(write_run &r, std::size_t done, change_log &log)
 {
 	int st = status_ok;
 	for (std::size_t i = 0; i < r.n; ++i) {
-		if (i < done && r.what[i] == verdict::write && r.slots[i].u.fd) {
+		if (i < done && r.what[i] == verdict::write && r.slots[i].file.fd) {
 			if (int rc = close_slot(r.slots[i]); rc < 0) {
 				fail(r, r.slots[i], rc, true, log);
 				st = status_failed;
 			}
 		} else {
-			r.slots[i].u.fd.reset();
+			r.slots[i].file.fd.reset();
 		}
 	}
 	return st;

@@ -160,7 +160,7 @@ struct run_slot {
 	unsigned int par = 0;
 	int rc = 0;	  // < 0: not opened, locked or read; the file is as it was
 	int same_as = -1; // an update: the earlier slot that names the same file
-	int_update u;	  // the descriptor under its lock and what the file holds
+	int_update file;  // the descriptor under its lock and what the file holds
 };
 
 enum class run_kind {
