@@ -68,8 +68,8 @@ void want_have(writer &w, const comparison &c)
 void names(writer &w, const char *member, const name_list &l)
 {
 	w.begin_array(member);
-	for (std::size_t i = 0; i < l.n; ++i)
-		w.string(name_of(l.at[i]));
+	for (std::size_t i = 0; i < l.count; ++i)
+		w.string(name_of(l.pars[i]));
 	w.end_array();
 }
 
