@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -57,7 +58,7 @@ void say_error(voice v, unsigned int par, int rc)
 	if (v == voice::single)
 		std::fprintf(stderr, msg::error, rc);
 	else
-		std::fprintf(stderr, msg::error_named, name_of(par), rc);
+		std::fprintf(stderr, msg::error_named, par_name(par), rc);
 }
 
 void say_refused(voice v, unsigned int par)
@@ -65,7 +66,7 @@ void say_refused(voice v, unsigned int par)
 	if (v == voice::single)
 		std::fputs(msg::already_set, stderr);
 	else
-		std::fprintf(stderr, msg::already_set_named, name_of(par));
+		std::fprintf(stderr, msg::already_set_named, par_name(par));
 }
 
 void say_problem(void *file, unsigned long long line, const char *message)

@@ -38,8 +38,8 @@ bool lock_and_judge(write_run &r)
 	if (lock_run(r.slots, r.count, run_kind::update) == 1) {
 		for (std::size_t i = 0; i < r.count; ++i)
 			if (r.slots[i].same_as >= 0)
-				std::fprintf(stderr, msg::same_file, name_of(r.wanted[i].par),
-					     name_of(r.wanted[r.slots[i].same_as].par));
+				std::fprintf(stderr, msg::same_file, par_name(r.wanted[i].par),
+					     par_name(r.wanted[r.slots[i].same_as].par));
 		return false;
 	}
 	bool refused = false;
