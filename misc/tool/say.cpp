@@ -21,7 +21,7 @@ void flush_stdout()
 		stdout_errno = errno;
 }
 
-void finish(int st)
+[[noreturn]] void finish(int st)
 {
 	flush_stdout();
 	if (st == status_ok && std::ferror(stdout)) {
@@ -31,13 +31,13 @@ void finish(int st)
 	std::exit(st);
 }
 
-void usage_error(const char *format, const char *what)
+[[noreturn]] void usage_error(const char *format, const char *what)
 {
 	std::fprintf(stderr, format, what);
 	finish(status_usage);
 }
 
-void print_help()
+[[noreturn]] void print_help()
 {
 	std::fputs(msg::usage, stdout);
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
