@@ -126,6 +126,8 @@ bool take(int c, options &o)
 
 const option *long_option_table() { return long_options; }
 
+const char *short_option_string() { return short_options + 1; }
+
 const option *long_option(const char *arg)
 {
 	char prog[] = "trelbts-util", value[] = "x";
