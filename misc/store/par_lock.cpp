@@ -27,22 +27,25 @@ int lock_fd(int fd, int op, deadline &d)
 	long pause_ns = 500000;
 	int rc;
 	for (;;) {
+		// A reader at a writer's mark does not try the lock: it waits for the writer's turn.
 		const bool gated = reader && d.may_wait_at_mark() && writer_waiting(fd);
-		if (gated) {
-			// wait for the writer's turn
-		} else if (flock(fd, op | LOCK_NB) == 0) {
-			rc = 0;
-			break;
-		} else if (errno == EINTR) {
-			continue;
-		} else if (errno == ENOLCK || errno == EOPNOTSUPP) {
-			rc = 0; // no locks on this file system: unserialised, as ever
-			break;
-		} else if (errno != EWOULDBLOCK) {
-			rc = neg_errno();
-			break;
-		} else if (!reader && m == mark::none && readers_hold(fd)) {
-			m = take_mark(fd);
+		if (!gated) {
+			if (flock(fd, op | LOCK_NB) == 0) {
+				rc = 0;
+				break;
+			}
+			if (errno == EINTR)
+				continue;
+			if (errno == ENOLCK || errno == EOPNOTSUPP) {
+				rc = 0; // no locks on this file system: unserialised, as ever
+				break;
+			}
+			if (errno != EWOULDBLOCK) {
+				rc = neg_errno();
+				break;
+			}
+			if (!reader && m == mark::none && readers_hold(fd))
+				m = take_mark(fd);
 		}
 		const long left = d.left_ns(pause_ns, gated);
 		if (left == 0 && gated && !d.passed())

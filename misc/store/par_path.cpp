@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "catalogue.h"
+#include "trelbts_inner.h"
 
 #ifndef TRELBTS_PAR_DIR
 #error "TRELBTS_PAR_DIR must name the parameter directory"

@@ -34,7 +34,7 @@ bool find_same_files(run_slot *slots, std::size_t n)
 	for (std::size_t i = 0; i < n; ++i) {
 		if (slots[i].rc < 0)
 			continue;
-		if (fstat(slots[i].u.fd.get(), &st[i]) != 0) {
+		if (fstat(slots[i].file.fd.get(), &st[i]) != 0) {
 			slots[i].rc = neg_errno();
 			continue;
 		}
@@ -65,15 +65,15 @@ int lock_run(run_slot *slots, std::size_t n, run_kind kind)
 				continue;
 			run_slot &s = slots[i];
 			build_path(s.par, p);
-			s.rc = open_shared(p.text, d, s.u.fd);
+			s.rc = open_shared(p.text, d, s.file.fd);
 			if (s.rc == 0)
-				s.rc = read_value(s.u.fd.get(), s.u.value);
+				s.rc = read_value(s.file.fd.get(), s.file.value);
 		}
 		return 0;
 	}
 	for (std::size_t i = 0; i < n; ++i) {
 		build_path(slots[i].par, p);
-		slots[i].rc = begin_update(p.text, slots[i].u);
+		slots[i].rc = begin_update(p.text, slots[i].file);
 	}
 	if (n > 1 && find_same_files(slots, n))
 		return 1;
@@ -81,18 +81,18 @@ int lock_run(run_slot *slots, std::size_t n, run_kind kind)
 		if (i < 0 || slots[i].rc != 0)
 			continue;
 		build_path(slots[i].par, p);
-		slots[i].rc = lock_update(p.text, d, slots[i].u);
+		slots[i].rc = lock_update(p.text, d, slots[i].file);
 	}
 	return 0;
 }
 
 int write_slot(run_slot &s, std::int32_t next)
 {
-	if (int rc = write_update(s.u, next); rc < 0)
+	if (int rc = write_update(s.file, next); rc < 0)
 		return rc;
-	return sync_written(s.u.fd.get());
+	return sync_written(s.file.fd.get());
 }
 
-int close_slot(run_slot &s) { return close(s.u.fd.release()) != 0 ? neg_errno() : 0; }
+int close_slot(run_slot &s) { return close(s.file.fd.release()) != 0 ? neg_errno() : 0; }
 
 } // namespace trelbts

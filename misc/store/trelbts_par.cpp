@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "catalogue.h"
 #include "trelbts_inner.h"
 
 namespace trelbts {

@@ -98,7 +98,7 @@ int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 	lock_run(&s, 1, run_kind::update);
 	if (s.rc < 0)
 		return s.rc;
-	const int verdict = test(s.u.empty ? nullptr : &s.u.value, arg);
+	const int verdict = test(s.file.empty ? nullptr : &s.file.value, arg);
 	if (verdict <= 0)
 		return verdict < 0 ? verdict : 1;
 	if (int rc = write_slot(s, val); rc < 0)
@@ -115,11 +115,11 @@ int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
 	lock_run(&s, 1, run_kind::update);
 	if (s.rc < 0)
 		return s.rc;
-	if (s.u.write_rc < 0)
-		return s.u.write_rc;
-	if (s.u.empty)
+	if (s.file.write_rc < 0)
+		return s.file.write_rc;
+	if (s.file.empty)
 		return -EIO; // a counter that lost its value is not restarted silently
-	const int64_t sum = int64_t{s.u.value} + delta;
+	const int64_t sum = int64_t{s.file.value} + delta;
 	if (sum < INT32_MIN || sum > INT32_MAX)
 		return -ERANGE;
 	if (int rc = write_slot(s, static_cast<int32_t>(sum)); rc < 0)

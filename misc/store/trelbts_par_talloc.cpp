@@ -11,7 +11,6 @@
 #include <talloc.h>
 #include <unistd.h>
 
-#include "catalogue.h"
 #include "par_file.h"
 #include "par_path.h"
 #include "trelbts_inner.h"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "messages.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -170,7 +171,7 @@ void change_log::add(const entry &e)
 
 int change_log::text(const entry &e, unsigned int uid, char *out, std::size_t room)
 {
-	const char *name = trelbts_par_names[e.par].name;
+	const char *name = par_name(e.par);
 	const char *override = e.priority == LOG_WARNING ? ", override" : "";
 	if (e.priority == LOG_ERR)
 		return std::snprintf(out, room, "%s: write failed, Error %d (uid %u)", name, e.rc, uid);
@@ -224,7 +225,7 @@ void change_log::send() const
 				p = peer::stuck;
 		}
 		if (p == peer::stuck && e.priority != LOG_ERR)
-			std::fprintf(stderr, msg::not_recorded, trelbts_par_names[e.par].name);
+			std::fprintf(stderr, msg::not_recorded, par_name(e.par));
 	}
 }
 

@@ -41,8 +41,6 @@ std::size_t utf8_length(const char *s, std::size_t left)
 // The characters with an escape of their own, each before its letter.
 constexpr char short_escapes[] = "\"\"\\\\\bb\ff\nn\rr\tt";
 
-const char *name_of(unsigned int par) { return trelbts_par_names[par].name; }
-
 // The member "unreadable": NAME:CODE for each record that could not be read.
 template <typename Record>
 void unreadable(writer &w, const Record *r, std::size_t n)
@@ -50,14 +48,14 @@ void unreadable(writer &w, const Record *r, std::size_t n)
 	w.begin_object("unreadable");
 	for (std::size_t i = 0; i < n; ++i)
 		if (r[i].rc < 0)
-			w.number(name_of(r[i].par), r[i].rc);
+			w.number(par_name(r[i].par), r[i].rc);
 	w.end_object();
 }
 
 // NAME:{"want":W,"have":H}; a secret's is {}, so that its values are not printed.
 void want_have(writer &w, const comparison &c)
 {
-	w.begin_object(name_of(c.par));
+	w.begin_object(par_name(c.par));
 	if (!is_secret(c.par)) {
 		w.number("want", c.want);
 		w.number("have", c.have);
@@ -68,8 +66,8 @@ void want_have(writer &w, const comparison &c)
 void names(writer &w, const char *member, const name_list &l)
 {
 	w.begin_array(member);
-	for (std::size_t i = 0; i < l.n; ++i)
-		w.string(name_of(l.at[i]));
+	for (std::size_t i = 0; i < l.count; ++i)
+		w.string(par_name(l.pars[i]));
 	w.end_array();
 }
 
@@ -190,7 +188,7 @@ void print_readings(std::FILE *to, const reading *r, std::size_t n)
 	w.begin_object("parameters");
 	for (std::size_t i = 0; i < n; ++i)
 		if (r[i].rc >= 0)
-			w.number(name_of(r[i].par), r[i].value);
+			w.number(par_name(r[i].par), r[i].value);
 	w.end_object();
 	unreadable(w, r, n);
 	w.end_object();

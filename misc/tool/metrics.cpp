@@ -12,14 +12,11 @@ namespace trelbts::metrics {
 
 namespace {
 
-// A name is letters, digits and '-': no label escapes it.
-const char *name_of(const reading &r) { return trelbts_par_names[r.par].name; }
-
 // A limit is a parameter whose catalogue name ends in "-max".
 bool limit(unsigned int par)
 {
 	constexpr char suffix[] = "-max";
-	const char *name = trelbts_par_names[par].name;
+	const char *name = par_name(par);
 	const std::size_t len = std::strlen(name), n = sizeof suffix - 1;
 	return len > n && std::strcmp(name + len - n, suffix) == 0;
 }
@@ -96,13 +93,16 @@ struct family {
 };
 
 const family families[] = {
+	// A name is letters, digits and '-': no label escapes it.
 	{msg::value_metric, has_value,
-	 [](std::FILE *to, const reading &r) { put(to, msg::value_sample, name_of(r), r.value); }},
+	 [](std::FILE *to, const reading &r) {
+		 put(to, msg::value_sample, par_name(r.par), r.value);
+	 }},
 	{msg::error_metric, [](const reading &r) { return !has_value(r); },
-	 [](std::FILE *to, const reading &r) { put(to, msg::error_sample, name_of(r), r.rc); }},
+	 [](std::FILE *to, const reading &r) { put(to, msg::error_sample, par_name(r.par), r.rc); }},
 	{msg::erased_metric, has_value,
 	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::erased_sample, name_of(r), trelbts_par_is_erased(r.value));
+		 put(to, msg::erased_sample, par_name(r.par), trelbts_par_is_erased(r.value));
 	 }},
 	{msg::info_metric, [](const reading &r) { return r.par == TRELBTS_PAR_SERIAL_NR && provisioned(r); },
 	 [](std::FILE *to, const reading &r) { put(to, msg::info_sample, "", r.value); }},
@@ -114,7 +114,9 @@ const family families[] = {
 		 put(to, msg::running_sample, "", seconds_of(r.value));
 	 }},
 	{msg::limit_metric, [](const reading &r) { return limit(r.par) && provisioned(r); },
-	 [](std::FILE *to, const reading &r) { put(to, msg::limit_sample, name_of(r), r.value); }},
+	 [](std::FILE *to, const reading &r) {
+		 put(to, msg::limit_sample, par_name(r.par), r.value);
+	 }},
 };
 
 } // namespace

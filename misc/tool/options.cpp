@@ -110,11 +110,12 @@ bool take(int c, options &o)
 		say_void_warranty(o.data_only);
 		o.void_warranty = true;
 		break;
-	case 'h':
-		print_help();
 	case 'V':
 		o.action = action::version;
 		return false;
+	// These two end the run here: neither call returns.
+	case 'h':
+		print_help();
 	default: // '?': getopt_long has said what is wrong
 		finish(status_usage);
 	}
@@ -124,6 +125,8 @@ bool take(int c, options &o)
 } // namespace
 
 const option *long_option_table() { return long_options; }
+
+const char *short_option_string() { return short_options + 1; }
 
 const option *long_option(const char *arg)
 {

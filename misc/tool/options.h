@@ -32,6 +32,9 @@ options parse_options(int argc, char **argv);
 // The parser's long options, getopt_long's table, ended by a row of nullptr.
 const option *long_option_table();
 
+// The parser's option string, getopt's: a letter with ':' takes a value.
+const char *short_option_string();
+
 // The row of that table that the parser takes ARG (a long option without its "--" and
 // without "=VALUE") for: its exact name, or the one row, or rows that all mean the same,
 // that ARG begins. nullptr when none matches or it is ambiguous. For the tests that hold

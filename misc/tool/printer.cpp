@@ -5,6 +5,7 @@
 
 #include "messages.h"
 #include "say.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -25,7 +26,7 @@ void line_printer::value(unsigned int par, std::int32_t v)
 	if (what_ == run_of::read)
 		std::printf(msg::value, static_cast<int>(v));
 	else
-		std::printf(msg::name_value, name_of(par), static_cast<int>(v));
+		std::printf(msg::name_value, par_name(par), static_cast<int>(v));
 }
 
 void line_printer::differs(unsigned int par, std::int32_t want, std::int32_t have)
@@ -33,9 +34,9 @@ void line_printer::differs(unsigned int par, std::int32_t want, std::int32_t hav
 	if (quiet_)
 		return;
 	if (secret(what_, par))
-		std::printf(msg::differs_secret, name_of(par));
+		std::printf(msg::differs_secret, par_name(par));
 	else
-		std::printf(msg::differs, name_of(par), static_cast<int>(want), static_cast<int>(have));
+		std::printf(msg::differs, par_name(par), static_cast<int>(want), static_cast<int>(have));
 }
 
 void line_printer::changed(change c, unsigned int par, std::int32_t v)
@@ -49,7 +50,7 @@ void line_printer::changed(change c, unsigned int par, std::int32_t v)
 	if (quiet_)
 		return;
 	const char *line = lines[static_cast<int>(c)][secret(what_, par)];
-	std::printf(line, name_of(par), static_cast<int>(v)); // a line without it ignores v
+	std::printf(line, par_name(par), static_cast<int>(v)); // a line without it ignores v
 	flush_stdout();
 }
 

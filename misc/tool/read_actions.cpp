@@ -30,7 +30,7 @@ int read_one(unsigned int par, printer &out)
 void release_locks(run_slot *slots, std::size_t n)
 {
 	for (std::size_t i = 0; i < n; ++i)
-		slots[i].u.fd.reset();
+		slots[i].file.fd.reset();
 }
 
 namespace {
@@ -45,7 +45,7 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 			out.unreadable(slots[i].par, slots[i].rc);
 			st = status_failed;
 		} else {
-			out.value(slots[i].par, slots[i].u.value);
+			out.value(slots[i].par, slots[i].file.value);
 		}
 	}
 	return st;
@@ -134,8 +134,8 @@ int check_board(const options &o, printer &out)
 			say_error(voice::named, s.par, s.rc);
 			out.unreadable(s.par, s.rc);
 			st = status_failed;
-		} else if (s.u.value != batch.at[i].value) {
-			out.differs(s.par, batch.at[i].value, s.u.value);
+		} else if (s.file.value != batch.at[i].value) {
+			out.differs(s.par, batch.at[i].value, s.file.value);
 			st = status_failed;
 		}
 	}

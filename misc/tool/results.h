@@ -29,16 +29,16 @@ struct comparison {
 // value (as their records say; also where a write failed after it changed the file), or
 // those whose files held it already.
 struct name_list {
-	unsigned int at[TRELBTS_PAR_COUNT];
-	std::size_t n = 0;
+	unsigned int pars[TRELBTS_PAR_COUNT];
+	std::size_t count = 0;
 
 	void add(unsigned int par)
 	{
-		for (std::size_t i = 0; i < n; ++i)
-			if (at[i] == par)
+		for (std::size_t i = 0; i < count; ++i)
+			if (pars[i] == par)
 				return;
-		if (n < TRELBTS_PAR_COUNT)
-			at[n++] = par;
+		if (count < TRELBTS_PAR_COUNT)
+			pars[count++] = par;
 	}
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "messages.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -20,7 +21,7 @@ void flush_stdout()
 		stdout_errno = errno;
 }
 
-void finish(int st)
+[[noreturn]] void finish(int st)
 {
 	flush_stdout();
 	if (st == status_ok && std::ferror(stdout)) {
@@ -30,13 +31,13 @@ void finish(int st)
 	std::exit(st);
 }
 
-void usage_error(const char *format, const char *what)
+[[noreturn]] void usage_error(const char *format, const char *what)
 {
 	std::fprintf(stderr, format, what);
 	finish(status_usage);
 }
 
-void print_help()
+[[noreturn]] void print_help()
 {
 	std::fputs(msg::usage, stdout);
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
@@ -57,7 +58,7 @@ void say_error(voice v, unsigned int par, int rc)
 	if (v == voice::single)
 		std::fprintf(stderr, msg::error, rc);
 	else
-		std::fprintf(stderr, msg::error_named, name_of(par), rc);
+		std::fprintf(stderr, msg::error_named, par_name(par), rc);
 }
 
 void say_refused(voice v, unsigned int par)
@@ -65,7 +66,7 @@ void say_refused(voice v, unsigned int par)
 	if (v == voice::single)
 		std::fputs(msg::already_set, stderr);
 	else
-		std::fprintf(stderr, msg::already_set_named, name_of(par));
+		std::fprintf(stderr, msg::already_set_named, par_name(par));
 }
 
 void say_problem(void *file, unsigned long long line, const char *message)

@@ -13,8 +13,6 @@ namespace trelbts {
 // The exit statuses, fixed.
 enum status { status_ok = 0, status_failed = 1, status_usage = 2 };
 
-inline const char *name_of(unsigned int par) { return trelbts_par_names[par].name; }
-
 // Flushes stdout, keeping why it first failed for the end of the run.
 void flush_stdout();
 

@@ -21,41 +21,41 @@ namespace {
 
 // One run of writes, its numbers distinct.
 struct write_run {
-	const provision::entry *w;
-	std::size_t n;
-	const options &o;
-	voice v;
+	const provision::entry *wanted; // each parameter and the value it is to hold
+	std::size_t count;
+	const options &opts;
+	voice said_as;
 	printer &out;
 	run_slot slots[TRELBTS_PAR_COUNT];
-	verdict what[TRELBTS_PAR_COUNT];
+	verdict verdicts[TRELBTS_PAR_COUNT]; // what the judging found for each slot
 };
 
 // Locks and judges every slot, saying each refusal: true when the run may go on.
 bool lock_and_judge(write_run &r)
 {
-	for (std::size_t i = 0; i < r.n; ++i)
-		r.slots[i].par = r.w[i].par;
-	if (lock_run(r.slots, r.n, run_kind::update) == 1) {
-		for (std::size_t i = 0; i < r.n; ++i)
+	for (std::size_t i = 0; i < r.count; ++i)
+		r.slots[i].par = r.wanted[i].par;
+	if (lock_run(r.slots, r.count, run_kind::update) == 1) {
+		for (std::size_t i = 0; i < r.count; ++i)
 			if (r.slots[i].same_as >= 0)
-				std::fprintf(stderr, msg::same_file, name_of(r.w[i].par),
-					     name_of(r.w[r.slots[i].same_as].par));
+				std::fprintf(stderr, msg::same_file, par_name(r.wanted[i].par),
+					     par_name(r.wanted[r.slots[i].same_as].par));
 		return false;
 	}
 	bool refused = false;
-	for (std::size_t i = 0; i < r.n; ++i) {
+	for (std::size_t i = 0; i < r.count; ++i) {
 		int rc = r.slots[i].rc;
 		if (rc == 0)
-			rc = judge(r.slots[i].u, r.w[i].value, r.o.void_warranty, r.v == voice::named,
-				   r.what[i]);
+			rc = judge(r.slots[i].file, r.wanted[i].value, r.opts.void_warranty,
+				   r.said_as == voice::named, r.verdicts[i]);
 		if (rc < 0) {
-			say_error(r.v, r.w[i].par, rc);
-			r.out.unreadable(r.w[i].par, rc);
-		} else if (r.what[i] == verdict::refused) {
-			say_refused(r.v, r.w[i].par);
-			r.out.refused(r.w[i].par, r.w[i].value, r.slots[i].u.value);
+			say_error(r.said_as, r.wanted[i].par, rc);
+			r.out.unreadable(r.wanted[i].par, rc);
+		} else if (r.verdicts[i] == verdict::refused) {
+			say_refused(r.said_as, r.wanted[i].par);
+			r.out.refused(r.wanted[i].par, r.wanted[i].value, r.slots[i].file.value);
 		}
-		refused |= rc < 0 || r.what[i] == verdict::refused;
+		refused |= rc < 0 || r.verdicts[i] == verdict::refused;
 	}
 	return !refused;
 }
@@ -64,7 +64,7 @@ bool lock_and_judge(write_run &r)
 // the value written.
 void fail(write_run &r, const run_slot &s, int rc, bool holds_new, change_log &log)
 {
-	say_error(r.v, s.par, rc);
+	say_error(r.said_as, s.par, rc);
 	r.out.failed(s.par, rc, holds_new);
 	log.failed(s.par, rc);
 }
@@ -72,30 +72,30 @@ void fail(write_run &r, const run_slot &s, int rc, bool holds_new, change_log &l
 // The record of a value that the file now holds.
 void record(const write_run &r, const run_slot &s, std::int32_t next, change_log &log)
 {
-	log.stored(s.par, s.u, next, r.o.void_warranty && overrides(s.u));
+	log.stored(s.par, s.file, next, r.opts.void_warranty && overrides(s.file));
 }
 
 // Writes the values in order, each reported once stored, up to the first failure. Returns
 // the status; done receives the number of slots done with (a failed one is not among them).
 int write_slots(write_run &r, change_log &log, signal_window &window, std::size_t &done)
 {
-	for (done = 0; done < r.n; window.note(), ++done) {
+	for (done = 0; done < r.count; window.note(), ++done) {
 		run_slot &s = r.slots[done];
-		const std::int32_t next = r.w[done].value;
-		if (r.what[done] == verdict::unchanged) {
+		const std::int32_t next = r.wanted[done].value;
+		if (r.verdicts[done] == verdict::unchanged) {
 			r.out.changed(change::unchanged, s.par, next);
 			continue;
 		}
 		window.open();
 		int rc = write_slot(s, next);
 		// A single write is closed before it is reported, as one call of the store is.
-		if (rc == 0 && r.n == 1)
+		if (rc == 0 && r.count == 1)
 			rc = close_slot(s);
 		if (rc < 0) {
 			// Failed past its change (a sync, a close): the value's record comes first.
-			if (s.u.holds_next)
+			if (s.file.holds_next)
 				record(r, s, next, log);
-			fail(r, s, rc, s.u.holds_next, log);
+			fail(r, s, rc, s.file.holds_next, log);
 			return status_failed; // the rest stays as it was
 		}
 		r.out.changed(change::written, s.par, next);
@@ -108,14 +108,14 @@ int write_slots(write_run &r, change_log &log, signal_window &window, std::size_
 int close_slots(write_run &r, std::size_t done, change_log &log)
 {
 	int st = status_ok;
-	for (std::size_t i = 0; i < r.n; ++i) {
-		if (i < done && r.what[i] == verdict::write && r.slots[i].u.fd) {
+	for (std::size_t i = 0; i < r.count; ++i) {
+		if (i < done && r.verdicts[i] == verdict::write && r.slots[i].file.fd) {
 			if (int rc = close_slot(r.slots[i]); rc < 0) {
 				fail(r, r.slots[i], rc, true, log);
 				st = status_failed;
 			}
 		} else {
-			r.slots[i].u.fd.reset();
+			r.slots[i].file.fd.reset();
 		}
 	}
 	return st;
@@ -123,18 +123,18 @@ int close_slots(write_run &r, std::size_t done, change_log &log)
 
 int run_writes(write_run &r)
 {
-	r.out.begin(r.v == voice::single ? run_of::write : run_of::file, r.o.dry_run);
+	r.out.begin(r.said_as == voice::single ? run_of::write : run_of::file, r.opts.dry_run);
 	if (!lock_and_judge(r)) {
-		release_locks(r.slots, r.n);
+		release_locks(r.slots, r.count);
 		r.out.end();
 		return status_failed;
 	}
-	if (r.o.dry_run) {
-		for (std::size_t i = 0; i < r.n; ++i)
-			r.out.changed(r.what[i] == verdict::unchanged ? change::unchanged
-								       : change::would_write,
-				      r.w[i].par, r.w[i].value);
-		release_locks(r.slots, r.n);
+	if (r.opts.dry_run) {
+		for (std::size_t i = 0; i < r.count; ++i)
+			r.out.changed(r.verdicts[i] == verdict::unchanged ? change::unchanged
+									  : change::would_write,
+				      r.wanted[i].par, r.wanted[i].value);
+		release_locks(r.slots, r.count);
 		r.out.end();
 		return status_ok;
 	}
@@ -157,8 +157,8 @@ int write_one(unsigned int par, const options &o, printer &out)
 	std::int32_t val;
 	if (!parse_decimal(o.write_arg, val))
 		usage_error(msg::not_a_value, o.write_arg);
-	const provision::entry w = {0, par, val};
-	write_run r{&w, 1, o, voice::single, out, {}, {}};
+	const provision::entry wanted = {0, par, val};
+	write_run r{&wanted, 1, o, voice::single, out, {}, {}};
 	return run_writes(r);
 }
 

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
 		s.par = static_cast<unsigned>(par);
 		trelbts::lock_run(&s, 1, trelbts::run_kind::update);
 		rc = s.rc < 0 ? s.rc : trelbts::write_slot(s, v);
-		std::printf("%d %d\n", rc, s.u.holds_next ? 1 : 0);
+		std::printf("%d %d\n", rc, s.file.holds_next ? 1 : 0);
 	} else if (op == "lock-ex") {
 		trelbts::path_buf p;
 		trelbts::build_path(static_cast<unsigned>(par), p);

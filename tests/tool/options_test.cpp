@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The long options and the abbreviations that the manual page promises, held to the
-// parser: its table and getopt_long as the tool calls it. An option added to the table that
-// makes a promised abbreviation ambiguous, or one that the page or the parser lacks, fails
-// here.
+// The options of the manual page and of the bash completion, and the abbreviations that the
+// page promises, held to the parser: its table, its option string and getopt_long as the
+// tool calls it. An option added to the table that makes a promised abbreviation
+// ambiguous, one without its item in the page or its line in the completion, or one that
+// the page or the completion names and the parser does not take, fails here.
 #include <getopt.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "scratch.h"
@@ -115,6 +120,162 @@ TEST(Options, EveryAbbreviationThePageShowsIsPromised)
 			found = found || name == p.typed;
 		EXPECT_TRUE(found) << "the page shows --" << name << ", which no row here promises";
 	}
+}
+
+// Every option word of the parser ("--all", "-a"; not a one-letter row, which only settles
+// an abbreviation), with the value it returns and whether it takes a value.
+struct parser_option {
+	int val;
+	bool takes_value;
+};
+
+std::map<std::string, parser_option> parser_options()
+{
+	std::map<std::string, parser_option> words;
+	for (const option *o = trelbts::long_option_table(); o->name; ++o)
+		if (o->name[1] != '\0')
+			words["--" + std::string(o->name)] = {o->val, o->has_arg == required_argument};
+	for (const char *c = trelbts::short_option_string(); *c; ++c)
+		if (*c != ':')
+			words["-" + std::string(1, *c)] = {*c, c[1] == ':'};
+	return words;
+}
+
+// A group of options that the page or the completion speaks of together: a page item
+// (".It Fl a , Fl \-all"), or a line of the completion's case ("-a | --all) echo none names
+// ;;") with what it says of the value (none, file, value).
+struct option_group {
+	std::string where;
+	std::set<std::string> words;
+	std::string value = "?";
+};
+
+std::vector<std::string> lines_of(const char *path)
+{
+	const std::string text = scratch::read_file(path).value_or("");
+	EXPECT_FALSE(text.empty()) << "cannot read " << path;
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for (std::string line; std::getline(in, line);)
+		lines.push_back(line);
+	return lines;
+}
+
+// The items of the page's list of options, from "The options are:" to the next section.
+std::vector<option_group> page_items()
+{
+	std::vector<option_group> items;
+	bool in_list = false;
+	for (const std::string &line : lines_of(TRELBTS_TOOL_PAGE)) {
+		if (line == "The options are:")
+			in_list = true;
+		else if (line.rfind(".Sh ", 0) == 0)
+			in_list = false;
+		if (!in_list || line.rfind(".It Fl ", 0) != 0)
+			continue;
+		option_group item{line, {}};
+		std::istringstream words(line);
+		for (std::string w, last; words >> w; last = w) {
+			if (last != "Fl")
+				continue;
+			for (std::size_t at; (at = w.find("\\-")) != std::string::npos;)
+				w.replace(at, 2, "-");
+			item.words.insert("-" + w);
+		}
+		items.push_back(item);
+	}
+	EXPECT_FALSE(items.empty()) << "no item of the list of options in the page";
+	return items;
+}
+
+// The lines of the completion's _trelbts_util_option, "PATTERN | PATTERN) echo VALUE ...".
+std::vector<option_group> completion_lines()
+{
+	std::vector<option_group> groups;
+	bool in_function = false;
+	for (const std::string &line : lines_of(TRELBTS_COMPLETION)) {
+		if (line == "_trelbts_util_option()")
+			in_function = true;
+		else if (line == "}")
+			in_function = false;
+		const std::size_t close = line.find(") echo ");
+		if (!in_function || line.rfind("\t-", 0) != 0 || close == std::string::npos)
+			continue;
+		option_group group{line, {}};
+		std::istringstream patterns(line.substr(1, close - 1));
+		for (std::string w; patterns >> w;)
+			if (w != "|")
+				group.words.insert(w);
+		std::istringstream said(line.substr(close + 7));
+		said >> group.value;
+		groups.push_back(group);
+	}
+	EXPECT_FALSE(groups.empty()) << "no option line in the completion";
+	return groups;
+}
+
+// Each group's options are the parser's; each option of the parser is in exactly one group,
+// beside its letter where it has one.
+void expect_one_group_each(const char *where, const std::vector<option_group> &groups)
+{
+	const auto parser = parser_options();
+	for (const option_group &g : groups)
+		for (const std::string &w : g.words)
+			EXPECT_EQ(parser.count(w), 1u) << where << " names " << w
+						       << ", which the parser does not take: " << g.where;
+	for (const auto &[word, o] : parser) {
+		const option_group *found = nullptr;
+		for (const option_group &g : groups) {
+			if (g.words.count(word) == 0)
+				continue;
+			EXPECT_EQ(found, nullptr) << word << " has two places in " << where;
+			found = &g;
+		}
+		if (!found) {
+			ADD_FAILURE() << where << " has no place for " << word;
+			continue;
+		}
+		const bool has_letter = o.val < 128 && std::isalnum(o.val);
+		if (word.size() > 2 && has_letter) {
+			EXPECT_EQ(found->words.count("-" + std::string(1, static_cast<char>(o.val))), 1u)
+				<< word << " without its letter in " << where << ": " << found->where;
+		}
+	}
+}
+
+TEST(Options, EveryOptionOfTheParserHasItsOwnItemInThePage)
+{
+	expect_one_group_each("the page's list of options", page_items());
+}
+
+TEST(Options, EveryOptionOfTheParserHasItsOwnLineInTheCompletion)
+{
+	const std::vector<option_group> lines = completion_lines();
+	expect_one_group_each("the completion", lines);
+	// A line that says an option takes a value (or none) says what the parser does.
+	const auto parser = parser_options();
+	for (const option_group &g : lines)
+		for (const std::string &w : g.words)
+			if (parser.count(w)) {
+				EXPECT_EQ(g.value != "none", parser.at(w).takes_value)
+					<< w << " in the completion: " << g.where;
+			}
+}
+
+// The completion's lists of words, "long) echo \"--all ...\" ;;", against the parser.
+TEST(Options, TheCompletionOffersExactlyTheParsersOptions)
+{
+	std::set<std::string> offered, wanted;
+	for (const std::string &line : lines_of(TRELBTS_COMPLETION))
+		for (const char *kind : {"\tlong) echo \"", "\tshort) echo \""})
+			if (line.rfind(kind, 0) == 0) {
+				std::istringstream words(line.substr(std::strlen(kind)));
+				for (std::string w; words >> w && w[0] == '-';)
+					offered.insert(w.substr(0, w.find('"')));
+			}
+	for (const auto &[word, o] : parser_options())
+		wanted.insert(word);
+	EXPECT_EQ(offered, wanted);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // What the tool, and the tests of the tool, may use of the store besides its C API
 // (trelbts_par.h): the waits, the owners of a descriptor and a stream, the text of numbers,
 // the update of one parameter, runs of several parameters under their locks, the
-// catalogue's secret mark and the parameter directory. The store implements it; its file
-// layer (par_file.h), its paths and its catalogue stay private to the store and its tests,
-// and the build gives the tool this directory alone of the store's.
+// catalogue's names and secret mark, and the parameter directory. The store implements it;
+// its file layer (par_file.h), its paths and its catalogue stay private to the store and
+// its tests, and the build gives the tool this directory alone of the store's.
 #pragma once
 
 #include <charconv>
@@ -160,7 +160,7 @@ struct run_slot {
 	unsigned int par = 0;
 	int rc = 0;	  // < 0: not opened, locked or read; the file is as it was
 	int same_as = -1; // an update: the earlier slot that names the same file
-	int_update u;	  // the descriptor under its lock and what the file holds
+	int_update file;  // the descriptor under its lock and what the file holds
 };
 
 enum class run_kind {
@@ -186,6 +186,11 @@ int write_slot(run_slot &s, std::int32_t next);
 
 // Closes a slot that was written, releasing its lock: 0 or the close's failure.
 int close_slot(run_slot &s);
+
+// A parameter's name, which is also its file's name, for a number below TRELBTS_PAR_COUNT:
+// the one lookup of a name by its number, for the store and the tool alike. A hidden name,
+// so that a program defining the exported lookups cannot redirect the store's files.
+const char *par_name(unsigned int par);
 
 // Whether the catalogue marks the parameter secret (a number below TRELBTS_PAR_COUNT):
 // what shows a board's values never shows a secret's.
