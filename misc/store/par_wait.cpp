@@ -67,20 +67,6 @@ bool deadline::may_wait_at_mark()
 	return mark_left_ns_ > 0;
 }
 
-namespace {
-// The "writer waiting" mark: an open-file-description lock on byte 0 of the file, which
-// Linux keeps apart from flock(2), so the data lock and flock(1) stay as they were.
-struct flock mark_range(short type)
-{
-	struct flock l{};
-	l.l_type = type;
-	l.l_whence = SEEK_SET;
-	l.l_len = 1;
-	return l;
-}
-
-} // namespace
-
 // A writer that readers keep out holds new readers back. Another writer's mark does that
 // already (try again later); a read-only descriptor or a file system without OFD locks
 // means going without, as before.

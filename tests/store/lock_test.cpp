@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "par_file.h"
+#include "par_mark.h"
 #include "run.h"
 #include "scratch.h"
 #include "tool_texts.h"
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 using namespace run;
 namespace msg = trelbts::msg;
 using tool_texts::text;
+using trelbts::mark_range;
 
 // The waits the build gives, and what a run itself may take beside them on a machine five
 // times slower than ours, under parallel jobs (a run under the emulator takes about 0.2 s).
@@ -42,16 +44,6 @@ long long ms_since(std::chrono::steady_clock::time_point t0)
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
 		.count();
-}
-
-// The writers' mark, byte 0 of the file under an open-file-description lock.
-struct flock mark_range(short type)
-{
-	struct flock l{};
-	l.l_type = type;
-	l.l_whence = SEEK_SET;
-	l.l_len = 1;
-	return l;
 }
 
 // A lock on a parameter file, held by this process (none for op 0).
