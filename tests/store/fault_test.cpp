@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -456,9 +457,12 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 	std::remove(script.c_str());
 }
 
+const std::set<std::string> memory_calls = {"brk", "madvise", "mmap", "mprotect", "mremap", "munmap"};
+
 // The system calls that a trace shows, in order, each as strace's name for it and its count
 // so far: {"pwrite64", 2} is the second pwrite64. Only those from the first that names
-// from_first on are given (all, for an empty one); the count includes the calls before.
+// from_first on are given (all, for an empty one), but no memory call; the count includes
+// the calls before.
 std::vector<std::pair<std::string, int>> calls_in(const std::string &trace,
 						  const std::string &from_first = "")
 {
@@ -478,7 +482,10 @@ std::vector<std::pair<std::string, int>> calls_in(const std::string &trace,
 		const std::string name = line.substr(0, paren);
 		const int n = ++seen[name];
 		from = from || line.find(from_first) != std::string::npos;
-		if (from)
+		// A memory call touches no file, so a kill there leaves what a kill at the next call
+		// leaves; and how many a run makes is the allocator's choice (a sanitizer's varies
+		// from run to run), so its count would name no call of the next run.
+		if (from && !memory_calls.count(name))
 			calls.emplace_back(name, n);
 	}
 	return calls;
