@@ -64,9 +64,10 @@ bool fits_size_limit(off_t end)
 	return static_cast<unsigned long long>(end) <= static_cast<unsigned long long>(l.rlim_cur);
 }
 
-// Spaces to pad with, shared by every write of a long file.
+// Spaces to pad with, shared by every write of a long file: read-only data of the tool and
+// the library, so kept to a size that pad_iov_max copies of make up a call's 4 MiB.
 struct spaces_block {
-	char bytes[16384];
+	char bytes[8192];
 };
 constexpr spaces_block make_spaces()
 {
@@ -81,7 +82,7 @@ constexpr spaces_block spaces = make_spaces();
 // for byte.
 constexpr std::size_t restorable_max = 512;
 // One system call pads up to 4 MiB.
-constexpr int pad_iov_max = 256;
+constexpr int pad_iov_max = 512;
 // A longer file is not padded: the write fails with -EFBIG.
 constexpr off_t padded_max = off_t{1} << 30;
 
