@@ -2,10 +2,11 @@
 // The stretch of a run from its first write until its records are sent, closed to every
 // signal that can be held: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM,
 // SIGXFSZ, the real-time signals and the rest. A change is thus never stored without its
-// record but by SIGKILL or a power cut. They are blocked, not ignored: the first that came
-// and whose default action ends a process ends the run once its records are out, by that
-// action, so that a shell sees the status it would have seen; the others (SIGTSTP,
-// SIGCHLD, ...) then act as they would have. One inherited as ignored or blocked stays so.
+// record but by SIGKILL, a power cut, or a fault signal sent from outside (below). They
+// are blocked, not ignored: the first that came and whose default action ends a process
+// ends the run once its records are out, by that action, so that a shell sees the status
+// it would have seen; the others (SIGTSTP, SIGCHLD, ...) then act as they would have. One
+// inherited as ignored or blocked stays so.
 // SIGSEGV, SIGBUS, SIGFPE and SIGILL stay open: a fault of the tool's own raises them, and
 // blocked they would leave it undefined.
 #pragma once
