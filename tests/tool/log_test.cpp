@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Receives the tool's system-log records. The test process enters a mount namespace of its
-// own and lays a tmpfs over /dev there, so that it can listen at /dev/log without touching
-// the machine's.
+// Receives the tool's system-log records at the suite's socket in the program's own
+// directory (own_log.h), where it listens as a log daemon listens at /dev/log.
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,13 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <sched.h>
 #include <string>
 #include <string_view>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -32,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test's own /dev (own_log.h), where it listens at /dev/log.
 using own_log::failed;
 using own_log::log_path;
 
@@ -50,7 +45,8 @@ sockaddr_un log_address()
 	return a;
 }
 
-// A socket of the kind bound at /dev/log (not yet listening), read without waiting; or -1.
+// A socket of the kind bound at the log's path (not yet listening), read without waiting;
+// or -1.
 int bind_log(kind k)
 {
 	const int fd = socket(AF_UNIX,
@@ -58,13 +54,13 @@ int bind_log(kind k)
 	const sockaddr_un a = log_address();
 	if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
 		return fd;
-	ADD_FAILURE() << failed("bind /dev/log");
+	ADD_FAILURE() << failed("bind the log's socket");
 	if (fd >= 0)
 		close(fd);
 	return -1;
 }
 
-// A non-blocking client of /dev/log of the kind, which the test keeps; whether it
+// A non-blocking client of the log's socket of the kind, which the test keeps; whether it
 // connected.
 bool client(kind k, std::vector<int> &fds)
 {
@@ -125,7 +121,7 @@ public:
 			while (send(clients_.back(), "x", 1, 0) == 1)
 				continue;
 		}
-		ADD_FAILURE() << failed("/dev/log still takes new senders");
+		ADD_FAILURE() << failed("the log still takes new senders");
 	}
 
 	// Everything queued, read without waiting: the tool has ended, its sends are in.
@@ -270,7 +266,7 @@ void expect_records(const std::vector<std::string> &got, const log_case &c, std:
 		ADD_FAILURE() << "record not expected: " << got[i];
 }
 
-// The test's own /dev, made once for the process; each test starts with no /dev/log.
+// Each test starts with no log's socket.
 class Log : public own_log::Logged {
 protected:
 	// Lays out the row's files afresh and runs the tool on them; one still running after
@@ -426,7 +422,7 @@ std::vector<log_case> with_records()
 	return v;
 }
 
-// Paths at /dev/log where no daemon listens.
+// The log's path where no daemon listens.
 struct nobody {
 	const char *what;
 	std::optional<kind> bound;

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// A /dev/log of the test's own, to receive the tool's system-log records: the test process
-// enters a mount namespace of its own and lays a tmpfs over /dev there, so that it listens
-// at /dev/log without touching the machine's (as log_test.cpp does).
+// A system log of the test's own, to receive the tool's records: the suite's tool is built
+// to send them to a socket in the test program's own directory, so that the test listens
+// there, as a log daemon listens at /dev/log, with no namespace or privilege.
 #pragma once
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <optional>
 #include <poll.h>
-#include <sched.h>
 #include <string>
 #include <string_view>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -28,44 +24,10 @@ namespace own_log {
 
 inline std::string failed(const char *what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Makes the process's own /dev: a tmpfs holding binds of the real nodes that the tool and
-// the test open, put in place whole. Returns why it cannot be made, or nothing.
-inline std::string own_dev()
-{
-	if (unshare(CLONE_NEWNS) != 0)
-		return failed("no mount namespace of its own, unshare");
-	// Else the mounts below would reach the machine's namespace through shared ones.
-	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-		return failed("/ cannot be made private (a chroot?)");
-	char stage[] = "/tmp/trelbts-log-dev.XXXXXX";
-	if (!mkdtemp(stage))
-		return failed("mkdtemp");
-	std::string why;
-	if (mount("tmpfs", stage, "tmpfs", MS_NOSUID | MS_NOEXEC, "mode=0755") != 0) {
-		why = failed("tmpfs");
-	} else {
-		for (const char *node : {"null", "full"}) {
-			const std::string real = std::string("/dev/") + node;
-			const std::string mine = std::string(stage) + "/" + node;
-			const int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-			if (fd < 0 || close(fd) != 0 ||
-			    mount(real.c_str(), mine.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-				why = failed(("bind " + real).c_str());
-				break;
-			}
-		}
-		if (why.empty() && mount(stage, "/dev", nullptr, MS_MOVE, nullptr) != 0)
-			why = failed("move onto /dev");
-		if (!why.empty())
-			umount2(stage, MNT_DETACH);
-	}
-	rmdir(stage);
-	return why;
-}
+// The suite's tool sends to this socket, relative: in the program's own directory.
+inline constexpr char log_path[] = TRELBTS_TEST_LOG_SOCKET;
 
-inline constexpr char log_path[] = "/dev/log";
-
-// A log daemon's datagram socket at /dev/log, removed with it.
+// A log daemon's datagram socket, removed with it.
 class listener {
 public:
 	listener()
@@ -75,7 +37,7 @@ public:
 		a.sun_family = AF_UNIX;
 		std::memcpy(a.sun_path, log_path, sizeof log_path);
 		if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-			ADD_FAILURE() << failed("bind /dev/log");
+			ADD_FAILURE() << failed("bind the log's socket");
 	}
 	~listener()
 	{
@@ -129,14 +91,11 @@ private:
 	int fd_ = -1;
 };
 
-// Each test of the program in the process's own /dev, made once, with no /dev/log at first.
+// Each test of the program starts with no log's socket.
 class Logged : public scratch::Dir {
 protected:
 	void SetUp() override
 	{
-		static const std::string why = own_dev();
-		if (!why.empty())
-			GTEST_SKIP() << "no /dev of the test's own: " << why;
 		unlink(log_path);
 		scratch::Dir::SetUp();
 	}
