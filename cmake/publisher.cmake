@@ -50,10 +50,31 @@ endif()
 if(NOT TRELBTS_INSTALL)
 	return()
 endif()
-install(TARGETS trelbts_prometheus_textfile RUNTIME DESTINATION ${publisher_libexec})
+# The publisher and the units name the paths of the prefix configured here: an install under
+# another prefix (cmake --install --prefix) leaves them out and says so, so that no unit
+# starts a program that is not there.
+set(publisher_install [=[
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "@CMAKE_INSTALL_PREFIX@")
+	message(STATUS "Left out: the metrics publisher and its units, built for the prefix "
+		"@CMAKE_INSTALL_PREFIX@ (configure with -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX} for them)")
+else()
+	file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/@publisher_libexec@" TYPE EXECUTABLE
+		FILES "$<TARGET_FILE:trelbts_prometheus_textfile>")
+	if(CMAKE_INSTALL_DO_STRIP)
+		execute_process(COMMAND "@CMAKE_STRIP@"
+			"$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@publisher_libexec@/prometheus-textfile")
+	endif()
+@units_install@endif()
+]=])
+set(units_install "")
 if(TRELBTS_INSTALL_SYSTEMD)
-	install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trelbts-util-prometheus.service
-		${publisher_dir}/trelbts-util-prometheus.timer DESTINATION ${unit_dir})
-	install(FILES ${publisher_dir}/trelbts-util-prometheus.default
-		DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME trelbts-util-prometheus)
+	string(CONFIGURE [=[
+	file(INSTALL DESTINATION "@unit_dir@" TYPE FILE FILES
+		"@CMAKE_CURRENT_BINARY_DIR@/trelbts-util-prometheus.service"
+		"@publisher_dir@/trelbts-util-prometheus.timer")
+	file(INSTALL DESTINATION "@CMAKE_INSTALL_FULL_SYSCONFDIR@/default" TYPE FILE
+		RENAME trelbts-util-prometheus FILES "@publisher_dir@/trelbts-util-prometheus.default")
+]=] units_install @ONLY)
 endif()
+string(CONFIGURE "${publisher_install}" publisher_install @ONLY)
+install(CODE "${publisher_install}")
