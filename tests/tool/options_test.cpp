@@ -88,6 +88,14 @@ const promise promised[] = {
 	{"--ve and every longer prefix mean --version", "ve", "version", true},
 	{"--v means --void-warranty: its own row", "v", "void-warranty", false},
 	{"--vo means --void-warranty", "vo", "void-warranty", true},
+	// Unambiguous today, so scripts may use them: a new option must keep their meaning.
+	{"the shortest prefix of --all keeps its meaning", "a", "all", true},
+	{"the shortest prefix of --check keeps its meaning", "c", "check", true},
+	{"the shortest prefix of --dry-run keeps its meaning", "d", "dry-run", true},
+	{"the shortest prefix of --file keeps its meaning", "f", "file", true},
+	{"the shortest prefix of --json keeps its meaning", "j", "json", true},
+	{"the shortest prefix of --prometheus keeps its meaning", "p", "prometheus", true},
+	{"the shortest prefix of --quiet keeps its meaning", "q", "quiet", true},
 };
 
 TEST(Options, ThePromisedAbbreviationsMeanWhatThePageSays)
@@ -107,6 +115,19 @@ TEST(Options, ThePromisedAbbreviationsMeanWhatThePageSays)
 			if (typed.size() == full.size())
 				break;
 		}
+	}
+}
+
+// So that a new option cannot take an abbreviation from an old one unseen.
+TEST(Options, EveryOptionOfTheParserHasItsAbbreviationsHere)
+{
+	for (const option *o = trelbts::long_option_table(); o->name; ++o) {
+		if (o->name[1] == '\0') // only settles an abbreviation (--v)
+			continue;
+		bool found = false;
+		for (const promise &p : promised)
+			found = found || std::strcmp(o->name, p.means) == 0;
+		EXPECT_TRUE(found) << "no row here promises an abbreviation of --" << o->name;
 	}
 }
 
