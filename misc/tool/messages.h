@@ -31,6 +31,7 @@ inline constexpr char malformed_line[] = "malformed line";
 inline constexpr char unknown_name[] = "unknown name"; // a label
 inline constexpr char name_twice[] = "name given twice";
 inline constexpr char bad_value[] = "bad value"; // a label, but for a secret
+inline constexpr char unfinished_line[] = "unfinished line"; // the last, cut before its end
 
 // Failures and refusals, on stderr: status 1. A single -w keeps the short lines that
 // scripts match byte for byte (the CR LF included); a run of several names each parameter

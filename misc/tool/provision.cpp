@@ -78,7 +78,7 @@ public:
 			return;
 		// The input was cut inside it: a value read there may be a prefix of the one meant.
 		if (!ended)
-			return report("unfinished line");
+			return report(msg::unfinished_line);
 		for (unsigned char c : s)
 			if (is_control(c))
 				return report(msg::malformed_line);

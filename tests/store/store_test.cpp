@@ -14,6 +14,7 @@
 #include "par_file.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
 #include "trelbts_par.h"
 
 namespace {
@@ -291,7 +292,7 @@ run::result under_size_limit(const char *limit, bool ignore_xfsz, std::vector<st
 // writes past the limit. Under the limit, a write goes ahead.
 TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
 {
-	const std::string notice = "Will void warranty on write.\n";
+	const std::string notice = tool_texts::msg::void_warranty;
 	struct {
 		const char *what;
 		const char *name;
@@ -303,7 +304,7 @@ TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
 	} cases[] = {
 		{"the tool over a value of the same length", "serial-nr", "1234567",
 		 {TRELBTS_TOOL, "--void-warranty", "-w", "7654321", "serial-nr"}, "3",
-		 notice + "status 1\n", "Error -27\n", "1234567"},
+		 notice + "status 1\n", tool_texts::text(tool_texts::msg::error, -EFBIG), "1234567"},
 		{"an addition that keeps the length", "boot-count", "1999999",
 		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"}, "3", "-27\nstatus 0\n", "", "1999999"},
 		{"a set into an empty file", "hours-running", "", {TRELBTS_STORE_OP, "set-int", "hours-running", "123"},

@@ -79,10 +79,11 @@ const pinned texts[] = {
 	 "key: differs\n", "", 1},
 	{"the problems of a provisioning file",
 	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n" +
-					std::string(4097, 'a') + "\n"),
+					std::string(4097, 'a') + "\nvswr-max=3"),
 	 {"-f", batch}, "",
 	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at + "4: name given twice\n" +
-		 at + "5: bad value `x'\n" + at + "6: bad value\n" + at + "7: line too long\n",
+		 at + "5: bad value `x'\n" + at + "6: bad value\n" + at + "7: line too long\n" + at +
+		 "8: unfinished line\n",
 	 2},
 	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
 	 batch + ": no parameter to check\n", 2},
