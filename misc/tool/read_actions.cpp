@@ -68,8 +68,9 @@ int dump_all(printer &out)
 {
 	run_slot slots[TRELBTS_PAR_COUNT];
 	std::size_t n = 0;
+	// A secret is read only when named, never as part of the board.
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
-		if (trelbts_par_is_int(p->value))
+		if (trelbts_par_is_int(p->value) && !is_secret(p->value))
 			slots[n++].par = p->value;
 	return read_together(slots, n, out);
 }
