@@ -7,7 +7,7 @@ __metaclass__ = type
 
 from ansible.module_utils import basic
 from ansible.module_utils.common.validation import check_type_dict
-from ansible_collections.trelbts.board.plugins.module_utils.tool_output import ALWAYS_SECRET, MASK
+from ansible_collections.trelbts.board.plugins.module_utils.tool_output import DECLARED_SECRET, MASK
 
 
 def values_option(option, **spec):
@@ -21,7 +21,7 @@ def values_option(option, **spec):
         given = {}
     spec = dict(spec, type='dict')
     if given:
-        spec['options'] = dict((n, dict(type='raw', no_log=n in ALWAYS_SECRET)) for n in given)
+        spec['options'] = dict((n, dict(type='raw', no_log=n in DECLARED_SECRET)) for n in given)
     return spec
 
 
@@ -33,7 +33,7 @@ class BoardModule(basic.AnsibleModule):
 
     def __init__(self, values_option, **kwargs):
         self.values_option = values_option
-        self.secret = ALWAYS_SECRET
+        self.secret = DECLARED_SECRET
         self._logged = False
         self._starting = True
         super(BoardModule, self).__init__(**kwargs)
@@ -56,9 +56,9 @@ class BoardModule(basic.AnsibleModule):
                     self.no_log_values.add(str(value))
 
     def learn(self, secret, values):
-        """SECRET, the names the tool lists as secret, hidden as the key is, then the
-        invocation logged."""
-        self.secret = self.secret | secret
+        """SECRET, the names the tool lists as secret, hidden from now on, then the
+        invocation logged. A name declared secret before stays hidden by Ansible."""
+        self.secret = secret
         self.hide(values)
         self._log_invocation()
 

@@ -10,11 +10,11 @@ __metaclass__ = type
 import json
 import re
 
-# Parameters whose value never leaves the module: those the tool lists as secret
-# (`"secret"` of `--json --version`), and the key always, since the modules declare
-# their options before any tool is asked, and a tool from before that member lists
-# none while its key is secret all the same.
-ALWAYS_SECRET = frozenset(['key'])
+# Parameters whose value never leaves the module are those the tool lists as secret
+# (`"secret"` of `--json --version`). Until the tool has said so, these are: Ansible
+# takes the options' no_log before any tool is asked, and a tool from before that
+# member lists none while its key is secret all the same.
+DECLARED_SECRET = frozenset(['key'])
 MASK = '********'
 WARRANTY_NOTICE = 'Will void warranty on write.'
 INT32_MIN = -2 ** 31
@@ -40,11 +40,11 @@ def lines(text):
     return [line.rstrip('\r') for line in (text or '').split('\n') if line.rstrip('\r')]
 
 
-def masked(name, value, secret=ALWAYS_SECRET):
+def masked(name, value, secret=DECLARED_SECRET):
     return MASK if name in secret else str(value)
 
 
-def mask_line(line, secret=ALWAYS_SECRET):
+def mask_line(line, secret=DECLARED_SECRET):
     """Hides a secret value in any line of the tool's that may carry one, prose or
     JSON."""
     member = re.compile(r'"(%s)"\s*:\s*(-?[0-9]+|\{[^{}]*[0-9][^{}]*\})'
@@ -83,7 +83,7 @@ def _value_problem(name, value, secret):
     return None
 
 
-def checked_values(values, secret=ALWAYS_SECRET):
+def checked_values(values, secret=DECLARED_SECRET):
     """VALUES (name to value, as given) as name to int. Only integers and strings of
     ASCII decimal digits with an optional sign, within int32, are values; anything
     else raises ToolFailure, naming each parameter refused."""
@@ -103,7 +103,7 @@ def provisioning_text(values, catalogue):
     return ''.join('%s=%d\n' % (n, values[n]) for n in order), order
 
 
-def name_problems(err, order=(), secret=ALWAYS_SECRET):
+def name_problems(err, order=(), secret=DECLARED_SECRET):
     """The tool's stderr lines but the warranty notice, a line number of the
     provisioning text replaced by the name that was on it, so that every line names its
     parameter."""
@@ -118,7 +118,7 @@ def name_problems(err, order=(), secret=ALWAYS_SECRET):
     return out
 
 
-def _notes(err, order=(), explained=(), secret=ALWAYS_SECRET):
+def _notes(err, order=(), explained=(), secret=DECLARED_SECRET):
     """The stderr lines of a run that succeeded that the object does not explain (an
     `NAME: Error CODE` line of a parameter it lists as unreadable)."""
     skip = set('%s: Error %d' % (n, c) for n, c in explained)
@@ -172,7 +172,7 @@ def _fits(obj, optional=(), **fields):
             all(test(obj[k]) for k, test in fields.items() if k in obj))
 
 
-def _unexpected(cmd, rc, out, err, secret=ALWAYS_SECRET, **result):
+def _unexpected(cmd, rc, out, err, secret=DECLARED_SECRET, **result):
     return ToolFailure('unexpected output from %s (status %s): %s' % (cmd, rc, _shown(out, err, secret)),
                        problems=name_problems(err, secret=secret), **result)
 
@@ -185,7 +185,7 @@ def _failure(cmd, rc, problems, **result):
     return ToolFailure('%s ended with status %s: %s' % (cmd, rc, told), problems=problems, **result)
 
 
-def _no_object(cmd, rc, out, err, order=(), secret=ALWAYS_SECRET, **result):
+def _no_object(cmd, rc, out, err, order=(), secret=DECLARED_SECRET, **result):
     """The failure of a run whose stdout holds no object of the tool's: a refusal of
     the command line or the text (status 2, stderr only), or output no tool prints."""
     if rc == 2 and not out and lines(err):
@@ -206,10 +206,10 @@ def catalogue(tool, rc, out, err):
         raise _no_object(cmd, rc, out, err)
     if not alone or rc != 0:
         raise _unexpected(cmd, rc, out, err)
-    return obj['parameters'], ALWAYS_SECRET | frozenset(obj.get('secret', ()))
+    return obj['parameters'], frozenset(obj['secret']) if 'secret' in obj else DECLARED_SECRET
 
 
-def inventory(tool, rc, out, err, names=(), secret=ALWAYS_SECRET):
+def inventory(tool, rc, out, err, names=(), secret=DECLARED_SECRET):
     """The outcome of `TOOL --json --all [NAME...]`: parameters (name to int) and
     unreadable (name to the tool's code), and the stderr lines left to tell. Raises
     ToolFailure unless at least one value was read, or when a value the module never
@@ -267,7 +267,7 @@ def _checked(tool, values, order, rc, out, err, secret):
     return differences, unreadable, _notes(err, order, unreadable.items(), secret)
 
 
-def verify(tool, values, order, rc, out, err, secret=ALWAYS_SECRET):
+def verify(tool, values, order, rc, out, err, secret=DECLARED_SECRET):
     """The outcome of `TOOL --json --check -` over the provisioning text of VALUES: the
     board's current value of each name in ORDER that could be read (DIFFERS for a
     secret that differs), whether any differs or could not be read, and the stderr lines
@@ -279,7 +279,7 @@ def verify(tool, values, order, rc, out, err, secret=ALWAYS_SECRET):
     return current, bool(differences or unreadable), notes
 
 
-def drift(tool, values, order, rc, out, err, secret=ALWAYS_SECRET):
+def drift(tool, values, order, rc, out, err, secret=DECLARED_SECRET):
     """The same check for a report: whether the board holds VALUES; each parameter that
     does not, with what it wants and what the board holds, or the code of the error that
     kept it from being read (a secret with neither value); and the stderr lines left to
@@ -304,7 +304,7 @@ def _with_values(problems, refused, secret):
     return out
 
 
-def provisioning(tool, values, order, rc, out, err, dry_run, secret=ALWAYS_SECRET):
+def provisioning(tool, values, order, rc, out, err, dry_run, secret=DECLARED_SECRET):
     """The outcome of `TOOL --json [-n] --file -` over the provisioning text of VALUES:
     the names written (or, for a dry run, that would be) and those that already held
     their values, in the tool's order, and the stderr lines left to tell. A failure of a
@@ -332,7 +332,7 @@ def provisioning(tool, values, order, rc, out, err, dry_run, secret=ALWAYS_SECRE
     raise _failure(cmd, rc, problems, **result)
 
 
-def diff(values, order, current, secret=ALWAYS_SECRET):
+def diff(values, order, current, secret=DECLARED_SECRET):
     """Ansible's diff: NAME=VALUE lines before and after; a secret shows only as the
     mask, marked old and new when it changes."""
     before = []

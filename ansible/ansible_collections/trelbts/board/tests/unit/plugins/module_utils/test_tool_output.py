@@ -45,9 +45,12 @@ CATALOGUE = [
     # what it proves, status, stdout, stderr, expected
     ('the names, in catalogue order; an older tool lists no secret, and the key is one',
      0, VERSION, '', (NAMES, frozenset(['key']))),
-    ('the secret names the tool lists, and the key always', 0,
+    ('the secret names the tool lists, and no other', 0,
      J(version='1.4.0', parameter_directory='/x', parameters=NAMES, secret=['serial-nr']), '',
-     (NAMES, frozenset(['key', 'serial-nr']))),
+     (NAMES, frozenset(['serial-nr']))),
+    ('a tool that lists no secret has none', 0,
+     J(version='1.4.0', parameter_directory='/x', parameters=NAMES, secret=[]), '',
+     (NAMES, frozenset())),
     ('a secret name that is no parameter is no object of the tool\'s', 0,
      J(version='1.4.0', parameter_directory='/x', parameters=NAMES, secret=['serial']), '',
      ('failed', 'unexpected output from trelbts-util --version (status 0): stdout: '
