@@ -118,14 +118,15 @@ int check_size_limit(int fd, off_t end);
 // file reads, killed or failing at any system call, as its old value or as text: a
 // shorter file is first grown with spaces to the text's length and synchronised; the
 // text, padded with spaces over the file's whole length, is written over it in one system
-// call (for a file up to 4 MiB), synchronised where the file is longer, and the file cut to
-// the text. Killed just before that cut, the file holds the text and spaces only, which
-// read as the text. A write that comes back short is completed; when a step fails, the old
-// bytes go back (those of the first restorable bytes; a failure past them leaves the text
-// and spaces), and the first failure is returned. -EFBIG, with nothing changed, when the
-// file size limit would cut the write, or the file is over 1 GiB. holds_text says whether
-// the file now reads as text. A file that is not regular is written as replace_stream
-// writes it, with old (the text of the value it reads as, nullptr when unknown) put back.
+// call, synchronised where the file is longer, and the file cut to the text. Killed just
+// before that cut, the file holds the text and spaces only, which read as the text. A
+// write that comes back short is completed; when a step fails, the old bytes go back
+// (those of the first restorable bytes; a failure past them leaves the text and spaces),
+// and the first failure is returned. -EFBIG, with nothing changed, when the file size
+// limit would cut the write, or the file is over 4 MiB, more than one call pads.
+// holds_text says whether the file now reads as text. A file that is not regular is
+// written as replace_stream writes it, with old (the text of the value it reads as,
+// nullptr when unknown) put back.
 inline constexpr std::size_t in_place_max = 64;
 int write_in_place(int fd, const char *text, std::size_t len, const char *old,
 		   std::size_t old_len, bool &holds_text);

@@ -65,7 +65,7 @@ bool fits_size_limit(off_t end)
 }
 
 // Spaces to pad with, shared by every write of a long file: read-only data of the tool and
-// the library, so kept to a size that pad_iov_max copies of make up a call's 4 MiB.
+// the library, so kept to a size that 512 copies of make up a call's 4 MiB.
 struct spaces_block {
 	char bytes[8192];
 };
@@ -81,10 +81,11 @@ constexpr spaces_block spaces = make_spaces();
 // Up to this width a write in place goes as one buffer, and a failed one is put back byte
 // for byte.
 constexpr std::size_t restorable_max = 512;
-// One system call pads up to 4 MiB.
-constexpr int pad_iov_max = 512;
-// A longer file is not padded: the write fails with -EFBIG.
-constexpr off_t padded_max = off_t{1} << 30;
+// One system call writes the text and up to 4 MiB of spaces.
+constexpr int pad_iov_max = 1 + 512;
+// A longer file is not written in place (-EFBIG): padding it would take more than one call,
+// and a kill between two would leave the new digits before old text.
+constexpr off_t padded_max = off_t{pad_iov_max - 1} * off_t{sizeof spaces.bytes};
 
 // One write of text, then spaces up to width, from offset from: one pwrite of a buffer up to
 // restorable_max, else one pwritev of the text and the shared spaces.
@@ -113,9 +114,9 @@ ssize_t pwrite_padded(int fd, const char *text, std::size_t len, std::size_t wid
 }
 
 // Writes text, then spaces up to width, from offset 0, completing a write that comes back
-// short. Each call takes as much as it can (4 MiB), so that a kill between calls finds the
-// old bytes or every new one, for any file of that size. written counts the bytes that
-// reached the file; a write that takes no byte is -EIO.
+// short. One call takes it all (width is at most padded_max), so that a kill finds the old
+// bytes or every new one. written counts the bytes that reached the file; a write that
+// takes no byte is -EIO.
 int write_padded(int fd, const char *text, std::size_t len, std::size_t width,
 		 std::size_t &written)
 {

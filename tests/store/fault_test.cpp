@@ -555,6 +555,8 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 {
 	const std::string padded_72 = std::string(70, ' ') + "-1";
 	const std::string padded_1m = std::string((1 << 20) - 2, ' ') + "-1";
+	// The longest file written in place: the text and its spaces still in one call.
+	const std::string padded_4m = std::string((4 << 20) - 2, ' ') + "-1";
 	const kill_case cases[] = {
 		{"a provisioning run", true,
 		 {{"serial-nr", "-1", "123456"}, {"boot-count", "65535", "7"},
@@ -571,6 +573,8 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 		 {"add-int", "boot-count", "1"}, false},
 		{"a provisioning run over a 72-byte file", true, {{"serial-nr", padded_72, "1234567", "-1"}}},
 		{"store set-int over a file of 1 MiB", false, {{"boot-count", padded_1m, "1234567", "-1"}},
+		 {"set-int", "boot-count", "1234567"}},
+		{"store set-int over a file of 4 MiB", false, {{"boot-count", padded_4m, "1234567", "-1"}},
 		 {"set-int", "boot-count", "1234567"}},
 		{"store set-int of a missing file", false, {{"vswr-max", std::nullopt, "42"}},
 		 {"set-int", "vswr-max", "42"}},

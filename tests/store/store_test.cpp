@@ -338,6 +338,17 @@ TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
 	}
 }
 
+// A file longer than one call pads is left as it is: two calls would leave the new digits
+// before old text between them.
+TEST_F(Dir, AFileOverFourMiBIsNotWrittenInPlace)
+{
+	const std::string before = "-1" + std::string(4 << 20, ' ');
+	scratch::put("boot-count", before);
+	EXPECT_EQ(trelbts_par_set_int(TRELBTS_PAR_BOOT_COUNT, 7), -EFBIG);
+	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 1, nullptr), -EFBIG);
+	EXPECT_TRUE(scratch::get("boot-count") == before);
+}
+
 TEST_F(Dir, SetsFailWithoutTheDirectoryAndCreateNoDirectory)
 {
 	std::filesystem::remove(scratch::dir);
