@@ -10,7 +10,7 @@ from ansible.module_utils.common.validation import check_type_dict
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import DECLARED_SECRET, MASK
 
 
-def values_option(option, **spec):
+def values_option(option, **declared):
     """A dict option of parameter values, named OPTION. The names are the tool's, unknown
     here, so each one given is declared as it comes, its value as given: Ansible then
     hides the key's value as a secret option's wherever it would go."""
@@ -19,10 +19,10 @@ def values_option(option, **spec):
         given = check_type_dict(given) if given is not None else {}
     except TypeError:
         given = {}
-    spec = dict(spec, type='dict')
+    declared = dict(declared, type='dict')
     if given:
-        spec['options'] = dict((n, dict(type='raw', no_log=n in DECLARED_SECRET)) for n in given)
-    return spec
+        declared['options'] = dict((n, dict(type='raw', no_log=n in DECLARED_SECRET)) for n in given)
+    return declared
 
 
 class BoardModule(basic.AnsibleModule):
