@@ -15,12 +15,15 @@ if(NOT IS_ABSOLUTE "${TRELBTS_PUBLISHER_TOOL}" OR TRELBTS_PUBLISHER_TOOL MATCHES
 endif()
 
 set(publisher_dir ${CMAKE_CURRENT_LIST_DIR}/../misc/publisher)
-add_executable(trelbts_prometheus_textfile ${publisher_dir}/prometheus_textfile.cpp)
-target_compile_definitions(trelbts_prometheus_textfile PRIVATE
-	TRELBTS_PUBLISHER_TOOL="${TRELBTS_PUBLISHER_TOOL}")
-target_compile_options(trelbts_prometheus_textfile PRIVATE ${TRELBTS_CODE_OPTIONS})
-# Like the tool, it loads no library but libc.
-target_link_options(trelbts_prometheus_textfile PRIVATE -Wl,--as-needed)
+# A publisher TARGET that runs the trelbts-util at TOOL (the suite builds its own).
+function(trelbts_add_publisher target tool)
+	add_executable(${target} ${publisher_dir}/prometheus_textfile.cpp)
+	target_compile_definitions(${target} PRIVATE TRELBTS_PUBLISHER_TOOL="${tool}")
+	target_compile_options(${target} PRIVATE ${TRELBTS_CODE_OPTIONS})
+	# Like the tool, it loads no library but libc.
+	target_link_options(${target} PRIVATE -Wl,--as-needed)
+endfunction()
+trelbts_add_publisher(trelbts_prometheus_textfile "${TRELBTS_PUBLISHER_TOOL}")
 set_target_properties(trelbts_prometheus_textfile PROPERTIES OUTPUT_NAME prometheus-textfile)
 
 # The units name the publisher and the settings file where this build installs them.

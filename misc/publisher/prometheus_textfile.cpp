@@ -2,8 +2,9 @@
 // prometheus-textfile [FILE [NAME...]]: replaces FILE (by default
 // /var/lib/prometheus/node-exporter/trelbts.prom) with what `trelbts-util --prometheus
 // NAME...` prints, for a node exporter's textfile collector. It runs as root, in a directory
-// whose parent another user may own: it opens the directory once and refuses one that
-// anybody else could write (an entry of theirs could lead elsewhere), then makes its
+// whose parent another user may own: it opens the directory once, through no symbolic link
+// at any step of its path, and refuses one that anybody else could write by its mode or its
+// access ACL (an entry of theirs could lead elsewhere), then makes its
 // temporary file there exclusively, sets its mode, writes and syncs it through its own
 // descriptor and renames it over FILE relative to the directory, so that no path is
 // followed twice. The file is replaced when the tool exits with 0 or 1 (a parameter that
@@ -17,9 +18,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -72,24 +76,127 @@ void reserve_std_fds()
 		close(fd);
 }
 
+// DIR opened for reading, with no symbolic link followed anywhere in its path, so that no
+// spelling (`nel//', `nel/.', `x/..') leads through one: openat2's own rule where the
+// kernel has it, else one component at a time. -1 and errno, ELOOP where a link was met.
+int open_without_links(const char *dir)
+{
+#ifdef SYS_openat2
+	open_how how{};
+	how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+	how.resolve = RESOLVE_NO_SYMLINKS;
+	const long got = syscall(SYS_openat2, AT_FDCWD, dir, &how, sizeof how);
+	if (got >= 0 || errno != ENOSYS)
+		return static_cast<int>(got);
+#endif
+	char *path = strdup(dir);
+	if (!path)
+		fail("memory", ENOMEM);
+	int at = *dir == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+	char *rest = path;
+	for (const char *c; at != -1 && (c = strsep(&rest, "/"));) {
+		if (!*c)
+			continue;
+		const int next = openat(at, c, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		struct stat st;
+		// A link gives ENOTDIR here, as a file does.
+		const int e = next < 0 && errno == ENOTDIR && fstatat(at, c, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+				      S_ISLNK(st.st_mode)
+				      ? ELOOP
+				      : errno;
+		if (at != AT_FDCWD)
+			close(at);
+		at = next;
+		errno = e;
+	}
+	std::free(path);
+	if (at == -1)
+		return -1;
+	const int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	const int e = errno;
+	if (at != AT_FDCWD)
+		close(at);
+	errno = e;
+	return fd;
+}
+
+// Whether the directory's access ACL lets write anybody but root and the running user,
+// beyond what its mode says of others, as the kernel grants it: a named user or group, or
+// the owning group, each only through the mask (the mode's group bits, when there is one).
+// The xattr is read as the kernel gives it: a little-endian version 2, then entries of
+// tag, permissions and id. Without an ACL, the mode's group bits are the owning group's.
+bool acl_lets_others_write(int fd, const struct stat &st, const char *dir)
+{
+	constexpr char name[] = "system.posix_acl_access";
+	constexpr unsigned user_obj = 0x01, user = 0x02, group_obj = 0x04, group = 0x08,
+			   mask = 0x10, other = 0x20, may_write = 2;
+	const bool group_writes = (st.st_mode & S_IWGRP) && st.st_gid != 0;
+	ssize_t n = fgetxattr(fd, name, nullptr, 0);
+	unsigned char *acl = nullptr;
+	while (n > 0) {
+		unsigned char *grown = static_cast<unsigned char *>(std::realloc(acl, static_cast<std::size_t>(n)));
+		if (!grown)
+			fail("memory", ENOMEM);
+		acl = grown;
+		const ssize_t got = fgetxattr(fd, name, acl, static_cast<std::size_t>(n));
+		if (got >= 0 || errno != ERANGE) {
+			n = got;
+			break;
+		}
+		n = fgetxattr(fd, name, nullptr, 0);
+	}
+	if (n < 0 && errno != ENODATA && errno != ENOTSUP)
+		fail(dir, errno);
+	if (n <= 0) {
+		std::free(acl);
+		return group_writes;
+	}
+	const auto le = [acl](std::size_t at, int bytes) {
+		unsigned long v = 0;
+		for (int i = bytes - 1; i >= 0; --i)
+			v = v << 8 | acl[at + static_cast<std::size_t>(i)];
+		return v;
+	};
+	const std::size_t len = static_cast<std::size_t>(n);
+	// An ACL that cannot be read as the kernel writes one cannot be shown safe.
+	bool others = len < 4 || (len - 4) % 8 != 0 || le(0, 4) != 2;
+	unsigned long class_mask = 7;
+	for (std::size_t at = 4; !others && at < len; at += 8)
+		if (le(at, 2) == mask)
+			class_mask = le(at + 2, 2);
+	for (std::size_t at = 4; !others && at < len; at += 8) {
+		const unsigned long tag = le(at, 2), id = le(at + 4, 4);
+		const bool writes = le(at + 2, 2) & class_mask & may_write;
+		if (tag == user)
+			others = writes && id != 0 && id != geteuid();
+		else if (tag == group)
+			others = writes && id != 0;
+		else if (tag == group_obj)
+			others = writes && st.st_gid != 0;
+		else
+			others = tag != user_obj && tag != mask && tag != other;
+	}
+	std::free(acl);
+	return others;
+}
+
 // The directory, opened once without following a link, if nobody but root and the running
 // user can write it (its group may, when that is root's); else the program ends.
 int open_directory(const char *dir)
 {
-	const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-	struct stat st;
-	if (fd < 0 && (errno == ENOTDIR || errno == ELOOP) && lstat(dir, &st) == 0 &&
-	    S_ISLNK(st.st_mode)) {
+	const int fd = open_without_links(dir);
+	if (fd < 0 && errno == ELOOP) {
 		std::fprintf(stderr, msg::a_link, dir);
 		std::exit(status_failed);
 	}
+	struct stat st;
 	if (fd < 0 || fstat(fd, &st) != 0)
 		fail(dir, errno);
 	if (st.st_uid != 0 && st.st_uid != geteuid()) {
 		std::fprintf(stderr, msg::not_owned, dir, static_cast<unsigned>(st.st_uid));
 		std::exit(status_failed);
 	}
-	if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0)) {
+	if ((st.st_mode & S_IWOTH) || acl_lets_others_write(fd, st, dir)) {
 		std::fprintf(stderr, msg::others_write, dir, static_cast<unsigned>(st.st_mode & 07777));
 		std::exit(status_failed);
 	}
@@ -250,12 +357,16 @@ int main(int argc, char **argv)
 	if (st > 1)
 		return st;
 	// Held from the temporary file's creation until it is renamed or removed: a signal
-	// then acts, and leaves no stray file.
+	// then acts, and leaves no stray file. Every signal, through the kernel's own call: the
+	// C library's sigprocmask leaves out the two it keeps for itself (32 and 33), which
+	// still end this program. The kernel's set is _NSIG - 1 bits.
+	constexpr std::size_t kernel_set = (_NSIG - 1) / 8;
 	sigset_t all, old;
-	sigfillset(&all);
-	sigprocmask(SIG_BLOCK, &all, &old);
+	std::memset(&all, 0xff, sizeof all);
+	std::memset(&old, 0, sizeof old);
+	syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, &old, kernel_set);
 	const int e = publish(d.get(), base, out);
-	sigprocmask(SIG_SETMASK, &old, nullptr);
+	syscall(SYS_rt_sigprocmask, SIG_SETMASK, &old, nullptr, kernel_set);
 	if (e) {
 		std::fprintf(stderr, msg::failed, file, std::strerror(e));
 		return status_failed;
