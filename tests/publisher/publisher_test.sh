@@ -6,11 +6,9 @@
 # whose access ACL lets another user or group write, or grants nothing through its mask;
 # and every signal it can hold, sent at the sync of its temporary file, which then acts
 # and leaves the new file alone in the directory.
-#   publisher_test.sh WORK STRACE|"" [EMULATOR...] PUBLISHER
+#   publisher_test.sh WORK STRACE|"" PUBLISHER
 set -eu
-work=$1 strace=$2
-shift 2
-pub=$*
+work=$1 strace=$2 pub=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -26,7 +24,7 @@ fail() {
 # The publisher on FILE behind the words WRAP: its status in $st, its stderr in err.
 publish() {
 	st=0
-	$wrap $pub "$1" 2>err || st=$?
+	$wrap "$pub" "$1" 2>err || st=$?
 }
 
 # Every file of the publisher's under the work directory, sorted.
@@ -54,7 +52,6 @@ wraps="-"
 for w in $wraps; do
 	wrap= how="openat2"
 	[ "$w" = - ] || { wrap="$strace -o /dev/null -e inject=openat2:error=ENOSYS"; how="a walk"; }
-	[ -n "$strace" ] || how="the kernel's or the emulator's way"
 	# the file | the directory of the message, or +WHERE it is published
 	while read -r file at; do
 		case $at in
@@ -110,7 +107,7 @@ fi
 
 echo "== every signal it can hold, sent at its sync: the file replaced, no temporary file left"
 if [ -z "$strace" ]; then
-	echo "no strace that can watch the publisher natively: not tried"
+	echo "no strace: not tried"
 else
 	# Left out: the two that are never held, the stops (the run would stop at its end) and
 	# the faults, which a sanitizer takes for its own.
@@ -124,7 +121,7 @@ else
 		echo 'trelbts_test 0' >sig/trelbts.prom
 		st=0
 		TRELBTS_TEST_SAMPLE=$s $strace -o /dev/null -e "inject=fsync:signal=$s:when=1" \
-			$pub sig/trelbts.prom 2>err || st=$?
+			"$pub" sig/trelbts.prom 2>err || st=$?
 		[ "$st" = "$want" ] && [ "$(ls -A sig)" = trelbts.prom ] &&
 			[ "$(sed -n 's/^trelbts_test //p' sig/trelbts.prom)" = "$s" ] ||
 			fail "signal $s ($name) at the sync: status $st (want $want), left $(ls -A sig | tr '\n' ' '), $(cat err)"
