@@ -45,6 +45,7 @@ echo "== a link at any step of the path, however spelt: refused, nothing written
 mkdir -m 755 real real/sub other other/sub other/real plain
 ln -s real nel
 ln -s other/sub x
+: >afile
 here=$(pwd -P)
 link="insecure directory, a symbolic link: nothing published"
 wraps="-"
@@ -52,12 +53,13 @@ wraps="-"
 for w in $wraps; do
 	wrap= how="openat2"
 	[ "$w" = - ] || { wrap="$strace -o /dev/null -e inject=openat2:error=ENOSYS"; how="a walk"; }
-	# the file | the directory of the message, or +WHERE it is published
-	while read -r file at; do
+	# the file | +WHERE it is published, or the directory of the message | the message
+	# when it is not the link's
+	while read -r file at says; do
 		case $at in
 		+.) publish "$file" && judge "$file, by $how" 0 "" "./trelbts.prom " ;;
 		+*) publish "$file" && judge "$file, by $how" 0 "" "./${at#+}/trelbts.prom " ;;
-		*) publish "$file" && judge "$file, by $how" 1 "prometheus-textfile: $at: $link" "" ;;
+		*) publish "$file" && judge "$file, by $how" 1 "prometheus-textfile: $at: ${says:-$link}" "" ;;
 		esac
 	done <<CASES
 nel/trelbts.prom nel
@@ -66,6 +68,8 @@ nel/./trelbts.prom nel/.
 nel/sub/trelbts.prom nel/sub
 x/../real/trelbts.prom x/../real
 $here/nel/trelbts.prom $here/nel
+afile/sub/trelbts.prom afile/sub Not a directory
+missing/trelbts.prom missing No such file or directory
 real//trelbts.prom +real
 real/./trelbts.prom +real
 plain/../real/trelbts.prom +real
