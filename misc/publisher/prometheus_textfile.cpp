@@ -98,12 +98,12 @@ int open_without_links(const char *dir)
 		if (!*c)
 			continue;
 		const int next = openat(at, c, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		int e = errno;
 		struct stat st;
 		// A link gives ENOTDIR here, as a file does.
-		const int e = next < 0 && errno == ENOTDIR && fstatat(at, c, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-				      S_ISLNK(st.st_mode)
-				      ? ELOOP
-				      : errno;
+		if (next < 0 && e == ENOTDIR && fstatat(at, c, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+		    S_ISLNK(st.st_mode))
+			e = ELOOP;
 		if (at != AT_FDCWD)
 			close(at);
 		at = next;
