@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the tool, and the tests of the tool, may use of the store besides its C API
-// (trelbts_par.h): the waits, the owners of a descriptor and a stream, the text of numbers,
-// the update of one parameter, runs of several parameters under their locks, the
-// catalogue's names and secret mark, and the parameter directory. The store implements it;
-// its file layer (par_file.h), its paths and its catalogue stay private to the store and
-// its tests, and the build gives the tool this directory alone of the store's.
+// (trelbts_par.h): the waits and their clock, the owners of a descriptor and a stream, the
+// text of numbers, the update of one parameter, runs of several parameters under their
+// locks, the catalogue's names and secret mark, and the parameter directory. The store
+// implements it; its file layer (par_file.h), its paths and its catalogue stay private to
+// the store and its tests, and the build gives the tool this directory alone of the store's.
 #pragma once
 
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -29,6 +30,11 @@ inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
 inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
 static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
 	      "a mark is waited for within the deadline");
+
+// The clock that every wait of the store and the tool runs by (CLOCK_MONOTONIC), and the
+// end of a wait of ms milliseconds (ms >= 0) from its reading t.
+timespec wait_clock_now();
+timespec wait_end(const timespec &t, long ms);
 
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
