@@ -169,20 +169,25 @@ struct run_slot {
 	int_update file;  // the descriptor under its lock and what the file holds
 };
 
-enum class run_kind {
-	// Shared locks; a lock not got in time is read without it, as a reader does. The
-	// value is read as trelbts_par_get_int reads it.
-	read,
-	// The exclusive lock where the file opens for writing, else the file read under the
-	// shared lock (int_update). Before any wait, two slots that name one file are found,
-	// and then nothing is locked.
-	update,
-};
+// Opens, locks and reads the parameter of each slot (numbers distinct and valid), each
+// slot's own failure in its rc. A read run takes shared locks; a lock not got in time is
+// read without it, as a reader does, and the value is read as trelbts_par_get_int reads it.
+void lock_read_run(run_slot *slots, std::size_t n);
 
-// Opens, locks and reads the parameter of each slot (numbers distinct and valid). 0, or 1
-// when slots of an update name one file (same_as says which; nothing was locked). Each
-// slot's own failure is in its rc.
-int lock_run(run_slot *slots, std::size_t n, run_kind kind);
+// The same for an update run: the exclusive lock where the file opens for writing, else
+// the file read under the shared lock (int_update). Before any wait, two slots that name
+// one file are found, and then nothing is locked: 1 (same_as says which), else 0.
+int lock_update_run(run_slot *slots, std::size_t n);
+
+// The two runs under one name, for callers not yet moved to the functions above.
+enum class run_kind { read, update };
+inline int lock_run(run_slot *slots, std::size_t n, run_kind kind)
+{
+	if (kind == run_kind::update)
+		return lock_update_run(slots, n);
+	lock_read_run(slots, n);
+	return 0;
+}
 
 // Writes next in place of the value the slot holds and synchronises it, keeping the lock:
 // the file reads at every moment as its old value or next; when a step fails, the old
