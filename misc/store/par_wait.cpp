@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The clock of every wait, the end of a run's waits, and the writers' marks that readers wait at (see par_file.h).
+// The clock of every wait, the end of a run's waits, and the writers' marks that readers
+// wait at (see par_file.h).
 #include "par_file.h"
 
 #include <cerrno>
@@ -12,8 +13,7 @@
 namespace trelbts {
 
 namespace {
-constexpr long ns_per_ms = 1000000L;
-constexpr long ns_per_s = 1000 * ns_per_ms;
+constexpr long ns_per_s = 1000000000L;
 
 // Nanoseconds from a to b.
 long long ns_between(const timespec &a, const timespec &b)
@@ -27,18 +27,6 @@ timespec wait_clock_now()
 	timespec t;
 	clock_gettime(CLOCK_MONOTONIC, &t);
 	return t;
-}
-
-timespec wait_end(const timespec &t, long ms)
-{
-	timespec end = t;
-	end.tv_sec += ms / 1000;
-	end.tv_nsec += (ms % 1000) * ns_per_ms;
-	if (end.tv_nsec >= ns_per_s) {
-		end.tv_sec += 1;
-		end.tv_nsec -= ns_per_s;
-	}
-	return end;
 }
 
 timespec deadline::tick(bool at_mark)

@@ -31,10 +31,22 @@ inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
 static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
 	      "a mark is waited for within the deadline");
 
-// The clock that every wait of the store and the tool runs by (CLOCK_MONOTONIC), and the
-// end of a wait of ms milliseconds (ms >= 0) from its reading t.
+// The clock that every wait of the store and the tool runs by (CLOCK_MONOTONIC).
 timespec wait_clock_now();
-timespec wait_end(const timespec &t, long ms);
+
+// The end of a wait of ms milliseconds (ms >= 0) from the clock's reading t.
+inline timespec wait_end(const timespec &t, long ms)
+{
+	constexpr long ns_per_ms = 1000000L, ns_per_s = 1000 * ns_per_ms;
+	timespec end = t;
+	end.tv_sec += ms / 1000;
+	end.tv_nsec += (ms % 1000) * ns_per_ms;
+	if (end.tv_nsec >= ns_per_s) {
+		end.tv_sec += 1;
+		end.tv_nsec -= ns_per_s;
+	}
+	return end;
+}
 
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
