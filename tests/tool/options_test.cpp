@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The options of the manual page and of the bash completion, and the abbreviations that the
-// page promises, held to the parser: its table, its option string and getopt_long as the
-// tool calls it. An option added to the table that makes a promised abbreviation
-// ambiguous, one without its item in the page or its line in the completion, or one that
-// the page or the completion names and the parser does not take, fails here.
+// The options of the manual page and of the bash completion, the abbreviations that the
+// page promises and the forms of its SYNOPSIS, held to the parser: its table, its option
+// string and getopt_long as the tool calls it. An option added to the table that makes a
+// promised abbreviation ambiguous, one without its item in the page, its place in the
+// SYNOPSIS or its line in the completion, or one that the page or the completion names and
+// the parser does not take, fails here.
 #include <getopt.h>
 #include <gtest/gtest.h>
 
