@@ -52,31 +52,36 @@ bool find_same_files(run_slot *slots, std::size_t n)
 
 } // namespace
 
-int lock_run(run_slot *slots, std::size_t n, run_kind kind)
+// One path at a time, built where it is used: a run of every parameter still fits the
+// small stack of a caller's thread.
+
+void lock_read_run(run_slot *slots, std::size_t n)
 {
 	const by_number order(slots, n);
-	// One path at a time, built where it is used: a run of every parameter still fits
-	// the small stack of a caller's thread.
 	path_buf p;
 	deadline d;
-	if (kind == run_kind::read) {
-		for (int i : order.at) {
-			if (i < 0)
-				continue;
-			run_slot &s = slots[i];
-			build_path(s.par, p);
-			s.rc = open_shared(p.text, d, s.file.fd);
-			if (s.rc == 0)
-				s.rc = read_value(s.file.fd.get(), s.file.value);
-		}
-		return 0;
+	for (int i : order.at) {
+		if (i < 0)
+			continue;
+		run_slot &s = slots[i];
+		build_path(s.par, p);
+		s.rc = open_shared(p.text, d, s.file.fd);
+		if (s.rc == 0)
+			s.rc = read_value(s.file.fd.get(), s.file.value);
 	}
+}
+
+int lock_update_run(run_slot *slots, std::size_t n)
+{
+	path_buf p;
 	for (std::size_t i = 0; i < n; ++i) {
 		build_path(slots[i].par, p);
 		slots[i].rc = begin_update(p.text, slots[i].file);
 	}
 	if (n > 1 && find_same_files(slots, n))
 		return 1;
+	const by_number order(slots, n);
+	deadline d;
 	for (int i : order.at) {
 		if (i < 0 || slots[i].rc != 0)
 			continue;

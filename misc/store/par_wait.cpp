@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The end of a run's waits, and the writers' marks that readers wait at (see par_file.h).
+// The clock of every wait, the end of a run's waits, and the writers' marks that readers
+// wait at (see par_file.h).
 #include "par_file.h"
 
 #include <cerrno>
@@ -14,13 +15,6 @@ namespace trelbts {
 namespace {
 constexpr long ns_per_s = 1000000000L;
 
-timespec now()
-{
-	timespec t;
-	clock_gettime(CLOCK_MONOTONIC, &t);
-	return t;
-}
-
 // Nanoseconds from a to b.
 long long ns_between(const timespec &a, const timespec &b)
 {
@@ -28,18 +22,19 @@ long long ns_between(const timespec &a, const timespec &b)
 }
 } // namespace
 
+timespec wait_clock_now()
+{
+	timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t;
+}
+
 timespec deadline::tick(bool at_mark)
 {
-	const timespec t = now();
+	const timespec t = wait_clock_now();
 	if (!started_) {
 		started_ = true;
-		at_ = t;
-		at_.tv_sec += lock_wait_ms / 1000;
-		at_.tv_nsec += (lock_wait_ms % 1000) * 1000000L;
-		if (at_.tv_nsec >= ns_per_s) {
-			at_.tv_sec += 1;
-			at_.tv_nsec -= ns_per_s;
-		}
+		at_ = wait_end(t, lock_wait_ms);
 	}
 	if (at_mark_)
 		mark_left_ns_ -= ns_between(mark_from_, t);

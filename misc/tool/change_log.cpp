@@ -34,17 +34,10 @@ public:
 	// Milliseconds left, rounded up; 0 once the time is up.
 	int left_ms()
 	{
-		timespec t;
-		clock_gettime(CLOCK_MONOTONIC, &t);
+		const timespec t = wait_clock_now();
 		if (!started_) {
 			started_ = true;
-			end_ = t;
-			end_.tv_sec += log_wait_ms / 1000;
-			end_.tv_nsec += (log_wait_ms % 1000) * ns_per_ms;
-			if (end_.tv_nsec >= ns_per_s) {
-				end_.tv_sec += 1;
-				end_.tv_nsec -= ns_per_s;
-			}
+			end_ = wait_end(t, log_wait_ms);
 		}
 		long s = static_cast<long>(end_.tv_sec - t.tv_sec);
 		long ns = end_.tv_nsec - t.tv_nsec;

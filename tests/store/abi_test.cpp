@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The catalogue as the library's ABI, pinned: the one place in the suite that writes the
-// parameters out. Programs built against the shared store know these numbers, names and
-// int parameters, and copy the table by its size, so another catalogue is another library.
+// The catalogue as the library's ABI, pinned: the one place in the suite that writes out
+// every parameter with its number and whether it holds an int (other tests name the few
+// they use, or a group such as the limits). Programs built against the shared store know
+// these numbers, names and int parameters, and copy the table by its size, so another
+// catalogue is another library.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

@@ -169,6 +169,28 @@ const std::string notice = msg::void_warranty;
 
 class Lock : public scratch::Dir {};
 
+// The end of a wait, as the store's deadline and the tool's log budget take it: the
+// milliseconds carry into the seconds.
+TEST(WaitEnd, CarriesIntoTheSeconds)
+{
+	struct {
+		timespec from;
+		long ms;
+		timespec end;
+	} cases[] = {
+		{{7, 0}, 0, {7, 0}},
+		{{7, 0}, 5000, {12, 0}},
+		{{7, 999999999}, 1, {8, 999999}},
+		{{7, 500000000}, 1500, {9, 0}},
+		{{7, 1}, 999, {7, 999000001}},
+	};
+	for (const auto &c : cases) {
+		const timespec end = trelbts::wait_end(c.from, c.ms);
+		EXPECT_EQ(end.tv_sec, c.end.tv_sec) << c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
+		EXPECT_EQ(end.tv_nsec, c.end.tv_nsec) << c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
+	}
+}
+
 TEST_F(Lock, AWaitingWriterLeavesTheFileAsItWasEvenWhenKilled)
 {
 	scratch::put("serial-nr", "1234");
@@ -255,7 +277,8 @@ TEST_F(Lock, OfTwoGuardedWritersExactlyOneWrites)
 	EXPECT_EQ(scratch::get("serial-nr"), std::to_string(value));
 }
 
-// One wait of 5 s shows both ends of it at once.
+// One wait of the whole deadline (lock_wait_ms, as the build sets it) shows both ends of it
+// at once.
 TEST_F(Lock, AfterTheWaitWritersGiveUpAndReadersReadWithoutTheLock)
 {
 	scratch::put("temp-pa-max", "85");
@@ -300,7 +323,7 @@ TEST_F(Lock, AtTheDeadlineAWriterDropsItsMark)
 // A mark whose writer never gets in (stopped, say: here the test holds the mark itself)
 // holds a run back for the marks' allowance at most, in all, however many files it reads:
 // the run then takes its shared locks as if there were no mark.
-TEST_F(Lock, AMarkHoldsARunBackAQuarterOfASecondAtMostInAll)
+TEST_F(Lock, AMarkHoldsARunBackForTheMarksAllowanceAtMostInAll)
 {
 	std::vector<std::unique_ptr<holder>> marks;
 	std::string board, check;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The options of the manual page and of the bash completion, and the abbreviations that the
-// page promises, held to the parser: its table, its option string and getopt_long as the
-// tool calls it. An option added to the table that makes a promised abbreviation
-// ambiguous, one without its item in the page or its line in the completion, or one that
-// the page or the completion names and the parser does not take, fails here.
+// The options of the manual page and of the bash completion, the abbreviations that the
+// page promises and the forms of its SYNOPSIS, held to the parser: its table, its option
+// string and getopt_long as the tool calls it. An option added to the table that makes a
+// promised abbreviation ambiguous, one without its item in the page, its place in the
+// SYNOPSIS or its line in the completion, or one that the page or the completion names and
+// the parser does not take, fails here.
 #include <getopt.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "options.h"
+#include "say.h"
 #include "scratch.h"
 
 namespace {
@@ -297,6 +299,192 @@ TEST(Options, TheCompletionOffersExactlyTheParsersOptions)
 	for (const auto &[word, o] : parser_options())
 		wanted.insert(word);
 	EXPECT_EQ(offered, wanted);
+}
+
+// The page's SYNOPSIS, one form per .Nm line: the words of each part, with whether the part
+// is optional (.Op) and whether a word is a value (.Ar) that its option takes.
+struct synopsis_word {
+	std::string text;
+	bool is_value = false;
+};
+struct synopsis_part {
+	bool optional = false;
+	std::vector<synopsis_word> words; // "-nq", "--void-warranty", "-w", "value", "param_name"
+};
+struct synopsis_form {
+	std::string where;
+	std::vector<synopsis_part> parts;
+};
+
+std::vector<synopsis_form> synopsis_forms()
+{
+	std::vector<synopsis_form> forms;
+	bool in_synopsis = false;
+	for (const std::string &line : lines_of(TRELBTS_TOOL_PAGE)) {
+		if (line.rfind(".Sh ", 0) == 0) {
+			in_synopsis = line == ".Sh SYNOPSIS";
+			continue;
+		}
+		if (!in_synopsis)
+			continue;
+		if (line == ".Nm") {
+			forms.push_back({".Nm", {}});
+			continue;
+		}
+		EXPECT_FALSE(forms.empty()) << "the SYNOPSIS does not start with .Nm: " << line;
+		if (forms.empty())
+			return forms;
+		forms.back().where += " " + line;
+		// ".Op Fl nq", ".Fl w Ar value", ".Op Ar param_name ...": macro and word in turn.
+		std::vector<std::string> tokens;
+		std::istringstream words(line.substr(1));
+		for (std::string w; words >> w;)
+			if (w != "...")
+				tokens.push_back(w);
+		synopsis_part part;
+		part.optional = !tokens.empty() && tokens[0] == "Op";
+		for (std::size_t i = part.optional; i + 1 < tokens.size(); i += 2) {
+			std::string arg = tokens[i + 1];
+			for (std::size_t at; (at = arg.find("\\-")) != std::string::npos;)
+				arg.replace(at, 2, "-");
+			if (tokens[i] == "Fl")
+				part.words.push_back({"-" + arg, false});
+			else if (tokens[i] == "Ar")
+				part.words.push_back(
+					{arg, i > part.optional && tokens[i - 2] == "Fl"});
+			else
+				ADD_FAILURE() << "neither Fl nor Ar: " << line;
+		}
+		EXPECT_EQ((tokens.size() - part.optional) % 2, 0u)
+			<< "a macro without its word: " << line;
+		forms.back().parts.push_back(part);
+	}
+	EXPECT_FALSE(forms.empty()) << "no SYNOPSIS in the page";
+	return forms;
+}
+
+// Each option word of the SYNOPSIS, a bundle ("-nq") taken letter by letter, with whether a
+// value follows it there.
+std::vector<std::pair<std::string, bool>> synopsis_options(const synopsis_form &f)
+{
+	std::vector<std::pair<std::string, bool>> found;
+	for (const synopsis_part &p : f.parts)
+		for (std::size_t i = 0; i < p.words.size(); ++i) {
+			const std::string &w = p.words[i].text;
+			if (w[0] != '-')
+				continue;
+			const bool value = i + 1 < p.words.size() && p.words[i + 1].is_value;
+			if (w[1] == '-') {
+				found.push_back({w, value});
+				continue;
+			}
+			for (std::size_t c = 1; c < w.size(); ++c)
+				found.push_back({"-" + w.substr(c, 1), value && c + 1 == w.size()});
+		}
+	return found;
+}
+
+TEST(Options, EveryOptionOfTheSynopsisIsTheParsersWithItsValue)
+{
+	const auto parser = parser_options();
+	std::set<int> shown;
+	for (const synopsis_form &f : synopsis_forms())
+		for (const auto &[word, value] : synopsis_options(f)) {
+			ASSERT_EQ(parser.count(word), 1u)
+				<< "the parser does not take " << word << " in " << f.where;
+			EXPECT_EQ(value, parser.at(word).takes_value)
+				<< word << (value ? " with" : " without") << " a value in "
+				<< f.where;
+			shown.insert(parser.at(word).val);
+		}
+	for (const auto &[word, o] : parser)
+		if (shown.insert(o.val).second)
+			ADD_FAILURE() << "the SYNOPSIS does not show " << word;
+}
+
+// The action that a form's last action option chooses, as the page's DESCRIPTION lists them;
+// a form without one reads. -h ends the run with the help.
+const std::map<std::string, trelbts::action> synopsis_actions = {
+	{"-r", trelbts::action::read},	  {"-w", trelbts::action::write},
+	{"-a", trelbts::action::all},	  {"--prometheus", trelbts::action::prometheus},
+	{"-f", trelbts::action::file},	  {"-c", trelbts::action::check},
+	{"-V", trelbts::action::version},
+};
+
+// A form as a command line, with all its optional parts or none, and what the parser is to
+// make of it: action_word is the form's last action option ("" for none).
+struct synopsis_run {
+	std::vector<std::string> words = {"trelbts-util"};
+	std::string action_word, write_arg, file_arg;
+	trelbts::options want;
+};
+
+synopsis_run run_of(const synopsis_form &f, bool with_optional)
+{
+	synopsis_run r;
+	for (const synopsis_part &p : f.parts) {
+		if (p.optional && !with_optional)
+			continue;
+		for (std::size_t i = 0; i < p.words.size(); ++i) {
+			const std::string &w = p.words[i].text;
+			r.words.push_back(w);
+			if (w[0] != '-') {
+				r.want.name_count += !p.words[i].is_value;
+				continue;
+			}
+			const bool bundle = w[1] != '-';
+			r.want.json |= bundle && w.find('J') != std::string::npos;
+			r.want.dry_run |= bundle && w.find('n') != std::string::npos;
+			r.want.quiet |= bundle && w.find('q') != std::string::npos;
+			r.want.void_warranty |= w == "--void-warranty";
+			if (synopsis_actions.count(w) || w == "-h")
+				r.action_word = w;
+			if (i + 1 < p.words.size() && p.words[i + 1].is_value)
+				(w == "-w" ? r.write_arg : r.file_arg) = p.words[i + 1].text;
+		}
+	}
+	return r;
+}
+
+// Each form, given with all its optional parts and with none, is a command line that the
+// parser takes as the form says: its action, its options, its values and its names.
+TEST(Options, EveryFormOfTheSynopsisParsesAsItSays)
+{
+	std::set<std::string> actions_shown;
+	for (const synopsis_form &f : synopsis_forms()) {
+		for (const bool with_optional : {true, false}) {
+			SCOPED_TRACE(f.where + (with_optional ? " (all of it)" : " (without .Op)"));
+			synopsis_run r = run_of(f, with_optional);
+			actions_shown.insert(r.action_word.empty() ? "-r" : r.action_word);
+			std::vector<char *> argv;
+			for (std::string &w : r.words)
+				argv.push_back(w.data());
+			argv.push_back(nullptr);
+			const int argc = static_cast<int>(r.words.size());
+			optind = 0;
+			if (r.action_word == "-h") {
+				EXPECT_EXIT(trelbts::parse_options(argc, argv.data()),
+					    testing::ExitedWithCode(trelbts::status_usage), "^$")
+					<< "-h prints the help, and nothing on stderr";
+				continue;
+			}
+			const trelbts::options o = trelbts::parse_options(argc, argv.data());
+			EXPECT_EQ(o.action, r.action_word.empty()
+						    ? trelbts::action::read
+						    : synopsis_actions.at(r.action_word));
+			EXPECT_EQ(o.json, r.want.json);
+			EXPECT_EQ(o.dry_run, r.want.dry_run);
+			EXPECT_EQ(o.quiet, r.want.quiet);
+			EXPECT_EQ(o.void_warranty, r.want.void_warranty);
+			EXPECT_EQ(o.write_arg ? o.write_arg : "", r.write_arg);
+			EXPECT_EQ(o.file_arg ? o.file_arg : "", r.file_arg);
+			EXPECT_EQ(o.name_count, r.want.name_count);
+		}
+	}
+	std::set<std::string> every_action = {"-h"};
+	for (const auto &[word, a] : synopsis_actions)
+		every_action.insert(word);
+	EXPECT_EQ(actions_shown, every_action) << "a form for each action";
 }
 
 } // namespace

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the tool, and the tests of the tool, may use of the store besides its C API
-// (trelbts_par.h): the waits, the owners of a descriptor and a stream, the text of numbers,
-// the update of one parameter, runs of several parameters under their locks, the
-// catalogue's names and secret mark, and the parameter directory. The store implements it;
-// its file layer (par_file.h), its paths and its catalogue stay private to the store and
-// its tests, and the build gives the tool this directory alone of the store's.
+// (trelbts_par.h): the waits and their clock, the owners of a descriptor and a stream, the
+// text of numbers, the update of one parameter, runs of several parameters under their
+// locks, the catalogue's names and secret mark, and the parameter directory. The store
+// implements it; its file layer (par_file.h), its paths and its catalogue stay private to
+// the store and its tests, and the build gives the tool this directory alone of the store's.
 #pragma once
 
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -29,6 +30,23 @@ inline constexpr int lock_wait_ms = TRELBTS_LOCK_WAIT_MS;
 inline constexpr int mark_wait_ms = TRELBTS_MARK_WAIT_MS;
 static_assert(mark_wait_ms > 0 && mark_wait_ms <= lock_wait_ms,
 	      "a mark is waited for within the deadline");
+
+// The clock that every wait of the store and the tool runs by (CLOCK_MONOTONIC).
+timespec wait_clock_now();
+
+// The end of a wait of ms milliseconds (ms >= 0) from the clock's reading t.
+inline timespec wait_end(const timespec &t, long ms)
+{
+	constexpr long ns_per_ms = 1000000L, ns_per_s = 1000 * ns_per_ms;
+	timespec end = t;
+	end.tv_sec += ms / 1000;
+	end.tv_nsec += (ms % 1000) * ns_per_ms;
+	if (end.tv_nsec >= ns_per_s) {
+		end.tv_sec += 1;
+		end.tv_nsec -= ns_per_s;
+	}
+	return end;
+}
 
 // Owns a descriptor. A write closes it itself to see the error; the destructor is the
 // backstop for every other path.
@@ -163,20 +181,25 @@ struct run_slot {
 	int_update file;  // the descriptor under its lock and what the file holds
 };
 
-enum class run_kind {
-	// Shared locks; a lock not got in time is read without it, as a reader does. The
-	// value is read as trelbts_par_get_int reads it.
-	read,
-	// The exclusive lock where the file opens for writing, else the file read under the
-	// shared lock (int_update). Before any wait, two slots that name one file are found,
-	// and then nothing is locked.
-	update,
-};
+// Opens, locks and reads the parameter of each slot (numbers distinct and valid), each
+// slot's own failure in its rc. A read run takes shared locks; a lock not got in time is
+// read without it, as a reader does, and the value is read as trelbts_par_get_int reads it.
+void lock_read_run(run_slot *slots, std::size_t n);
 
-// Opens, locks and reads the parameter of each slot (numbers distinct and valid). 0, or 1
-// when slots of an update name one file (same_as says which; nothing was locked). Each
-// slot's own failure is in its rc.
-int lock_run(run_slot *slots, std::size_t n, run_kind kind);
+// The same for an update run: the exclusive lock where the file opens for writing, else
+// the file read under the shared lock (int_update). Before any wait, two slots that name
+// one file are found, and then nothing is locked: 1 (same_as says which), else 0.
+int lock_update_run(run_slot *slots, std::size_t n);
+
+// The two runs under one name, for callers not yet moved to the functions above.
+enum class run_kind { read, update };
+inline int lock_run(run_slot *slots, std::size_t n, run_kind kind)
+{
+	if (kind == run_kind::update)
+		return lock_update_run(slots, n);
+	lock_read_run(slots, n);
+	return 0;
+}
 
 // Writes next in place of the value the slot holds and synchronises it, keeping the lock:
 // the file reads at every moment as its old value or next; when a step fails, the old

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// Outputs kept as files, one per case, under the directory of expected outputs
+// (tests/expected/ in the source tree; TRELBTS_EXPECTED_DIR in the environment names another
+// one), which a test compares with what it got, byte for byte:
+//   EXPECT_TRUE(expected::matches("tool/help", r.out));
+// A run with TRELBTS_BLESS=1 in the environment writes each file from what its test got
+// instead, and the comparison passes: a change of output is then the source change plus the
+// reviewed diff of the files (tools/check-expected blesses into a copy, for CI).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace expected {
+
+// The directory the files are read from and blessed into.
+std::filesystem::path dir();
+
+// Whether this run writes the files instead of comparing them (TRELBTS_BLESS=1).
+bool blessing();
+
+// The file NAME holds: a relative path under dir() ("tool/help"), or nothing when the file
+// cannot be read (or the name leaves the directory).
+std::optional<std::string> text(std::string_view name);
+
+// Success when the file NAME holds exactly got; else a failure that names the file and
+// shows the lines that differ, expected (-) against got (+), with the bytes that do not
+// show escaped. When blessing, the file is written to hold got, and that is the success.
+testing::AssertionResult matches(std::string_view name, std::string_view got);
+
+// The failure's text alone, "" where the two are the same: for the helper's own tests.
+std::string difference(std::string_view want, std::string_view got);
+
+} // namespace expected
