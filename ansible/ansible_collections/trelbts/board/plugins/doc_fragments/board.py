@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-# Copyright (c) 2027 trelbts-util maintainers
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # What every module of the collection shares: the tool it runs, what it needs on the
 # board, and the action group that sets its options once.

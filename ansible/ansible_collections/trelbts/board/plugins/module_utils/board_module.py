@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-# Copyright (c) 2027 trelbts-util maintainers
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # How the modules that take parameter values take them and leave: a secret's value
 # stays out of every text Ansible makes of the module's run, the board's log of it

@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # Checks the values a module is given, and reads the one JSON object that
 # `trelbts-util --json` prints to decide what a run means for a module. It runs

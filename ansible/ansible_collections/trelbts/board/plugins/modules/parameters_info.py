@@ -1,6 +1,6 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
-# Copyright (c) 2027 trelbts-util maintainers
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type

@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # The action group `board` holds every module of the collection, so that one
 # module_defaults entry reaches each of them.

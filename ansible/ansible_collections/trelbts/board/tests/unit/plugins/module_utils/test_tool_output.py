@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-# Copyright (c) 2027 trelbts-util maintainers
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # What the modules make of the values they are given and of the tool's JSON output,
 # without a board: every status and object the tool prints, and output no version of it

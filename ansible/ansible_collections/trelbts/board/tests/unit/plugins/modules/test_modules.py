@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-# Copyright (c) 2027 trelbts-util maintainers
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # Both modules run whole, as Ansible runs them, against a tool that answers each command
 # line with canned output: which runs they make, in what order, and the result they
@@ -122,7 +122,7 @@ FAILURES = [
                                'stdout: nothing; stderr: nothing'}),
     ('a line after a successful run: changed and written from the object',
      KEYED, {'--json --version': (0, VERSION, ''), CHECK: (1, DIFFERS, ''),
-              FILE: (0, WRITTEN + 'provisioned\n', '')},
+             FILE: (0, WRITTEN + 'provisioned\n', '')},
      ['--json --version', CHECK, FILE],
      {'changed': True, 'written': ['serial-nr', 'key'], 'unchanged': ['vswr-max']}),
     ('a run that printed no object: changed, written unknown',
