@@ -7,23 +7,31 @@
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
 
+import re
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.validation import check_type_dict
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import DECLARED_SECRET, MASK
 
 # The option that carries the key's value; the key has no other way in.
 KEY = 'key'
+# A number, white space around it, that a secret's given text spells.
+_DIGITS = re.compile(r'\s*[-+]?[0-9]{1,20}\s*\Z')
 
 
 def _texts(value):
-    """The texts by which Ansible would find VALUE in a result."""
-    if isinstance(value, bool) or not isinstance(value, (int, str)) or value == '':
+    """The texts by which Ansible finds VALUE in a result: those that it takes of a
+    no_log option's value (each string and number within it), and the number that a
+    string of digits spells."""
+    if isinstance(value, dict):
+        value = list(value.values())
+    if isinstance(value, (list, tuple)):
+        return set().union(*[_texts(v) for v in value]) if value else set()
+    if isinstance(value, bool) or value is None or value == '':
         return set()
     texts = set([str(value)])
-    try:
+    if isinstance(value, str) and _DIGITS.match(value):
         texts.add(str(int(value)))
-    except ValueError:
-        pass
     return texts
 
 
