@@ -71,7 +71,8 @@ options:
     type: raw
   void_warranty:
     description:
-      - Overwrite values that are already set (C(--void-warranty)). This voids the
+      - Overwrite values that are already set (C(--void-warranty)), and write values
+        that are an erased pattern, which erase their parameters. This voids the
         board's warranty.
     type: bool
     default: false
@@ -86,7 +87,9 @@ attributes:
   diff_mode:
     description: Returns what changes, or would, in diff mode.
     support: full
-    details: C(NAME=VALUE) lines of the parameters in I(values), before and after.
+    details: C(NAME=VALUE) lines of the parameters in I(values) and of the key, before and
+      after, in the result of every run that reaches the board; Ansible shows them in
+      diff mode.
 notes:
   - The comparison and the write are two runs of the tool; a parameter that another
     program sets to its value in between is reported under C(unchanged).
@@ -228,8 +231,8 @@ def main():
         board.leave(failed=True, msg=e.msg, **e.result)
     for line in notes:
         module.warn(line)
-    if module._diff:
-        result['diff'] = diff(values, order, current, secret)
+    # Ansible shows the diff in diff mode only.
+    result['diff'] = diff(values, order, current, secret)
     board.leave(**result)
 
 

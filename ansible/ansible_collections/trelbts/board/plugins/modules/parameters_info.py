@@ -121,8 +121,8 @@ unreadable:
   type: dict
   sample: {"vswr-max": -5}
 match:
-  description: Whether the board holds every value of I(expect).
-  returned: when I(expect) is given
+  description: Whether the board holds every value of I(expect), and the key of I(key).
+  returned: when I(expect) or I(key) is given
   type: bool
   sample: false
 differences:
@@ -131,7 +131,7 @@ differences:
       wanted and what the board holds (C(want), C(have)), or, when it could not be
       read, what is wanted and the tool's error code (C(want), C(unreadable)). A secret
       one, such as C(key), shows neither value (an empty dict, or only C(unreadable)).
-  returned: when I(expect) is given
+  returned: when I(expect) or I(key) is given
   type: dict
   sample: {"vswr-max": {"want": 30, "have": 25}, "key": {}, "gps-fix": {"want": 12, "unreadable": -2}}
 '''
