@@ -1,76 +1,118 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
-# How both modules take parameter values as an option and leave: a secret's value stays
-# out of every text Ansible makes of the module's run, the board's log of it included.
+# How the modules that take parameter values take them and leave: a secret's value
+# stays out of every text Ansible makes of the module's run, the board's log of it
+# included, through Ansible's own no_log options alone.
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
 
-from ansible.module_utils import basic
+import re
+
+from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.validation import check_type_dict
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import DECLARED_SECRET, MASK
 
-
-def values_option(option, **declared):
-    """A dict option of parameter values, named OPTION. The names are the tool's, unknown
-    here, so each one given is declared as it comes, its value as given: Ansible then
-    hides the key's value as a secret option's wherever it would go."""
-    given = (basic._load_params() or {}).get(option)
-    try:
-        given = check_type_dict(given) if given is not None else {}
-    except TypeError:
-        given = {}
-    declared = dict(declared, type='dict')
-    if given:
-        declared['options'] = dict((n, dict(type='raw', no_log=n in DECLARED_SECRET)) for n in given)
-    return declared
+# The option that carries the key's value; the key has no other way in.
+KEY = 'key'
+# A number, white space around it, that a secret's given text spells.
+_DIGITS = re.compile(r'\s*[-+]?[0-9]{1,20}\s*\Z')
 
 
-class BoardModule(basic.AnsibleModule):
-    """A module with a dict option of values (VALUES_OPTION). Ansible logs the
-    invocation on the board as the module starts, when only the key is known to be
-    secret; this one logs it once the tool has said which parameters are (hide()), or
-    as it leaves."""
+def _texts(value):
+    """The texts by which Ansible finds VALUE in a result: those that it takes of a
+    no_log option's value (each string and number within it), and the number that a
+    string of digits spells."""
+    if isinstance(value, dict):
+        value = list(value.values())
+    if isinstance(value, (list, tuple)):
+        return set().union(*[_texts(v) for v in value]) if value else set()
+    if isinstance(value, bool) or value is None or value == '':
+        return set()
+    texts = set([str(value)])
+    if isinstance(value, str) and _DIGITS.match(value):
+        texts.add(str(int(value)))
+    return texts
 
-    def __init__(self, values_option, **kwargs):
-        self.values_option = values_option
-        self.secret = DECLARED_SECRET
-        self._logged = False
-        self._starting = True
-        super(BoardModule, self).__init__(**kwargs)
-        self._starting = False
 
-    def _log_invocation(self):
-        # As Ansible's own, never for a task with no_log.
-        if not self._starting and not self._logged and not self.no_log:
-            self._logged = True
-            super(BoardModule, self)._log_invocation()
+class BoardModule(object):
+    """An Ansible module with an option of parameter values by name, VALUES_OPTION,
+    and the option `key`. The names are the tool's, unknown until it is asked, so the
+    values option is no_log as a whole: Ansible logs its invocation as it starts, and
+    then shows none of its values. Once the tool has said which parameters are secret
+    (learn()), the others are no longer hidden in the result."""
 
-    def hide(self, values):
-        """The values of the secret parameters among VALUES (checked) and the option (as
-        given) hidden wherever Ansible shows them. Like Ansible, not a value that is 0
-        (it would hide every zero)."""
-        given = self.params[self.values_option] or {}
+    def __init__(self, values_option, argument_spec, **kwargs):
+        spec = dict(argument_spec)
+        spec[values_option] = dict(type='raw', no_log=True)
+        spec[KEY] = dict(type='raw', no_log=True)
+        self.module = AnsibleModule(argument_spec=spec, **kwargs)
+        self.option = values_option
+        self.params = self.module.params
+        self.secret = None
+        self.given = None
+        self._parsed = False
+
+    @property
+    def secret_names(self):
+        return DECLARED_SECRET if self.secret is None else self.secret
+
+    def values(self):
+        """The values option as name to value (None when not given), with the key
+        option's value under its name. Text that is no dict, and the key given inside
+        the option, fail the task; every value stays hidden in the result meanwhile."""
+        given = self.params[self.option]
+        if given is not None:
+            try:
+                given = check_type_dict(given)
+            except (TypeError, ValueError):
+                self.leave(failed=True, msg='%s: not a dict of parameter values, nor the text of one '
+                           '(a JSON object, or NAME=VALUE pairs)' % self.option)
+            self.given = given
+            for value in given.values():
+                self.module.no_log_values.update(_texts(value))
+            self._parsed = True
+            inside = sorted(set(given) & DECLARED_SECRET)
+            if inside:
+                self.leave(failed=True, msg='%s: %s: give it through the option %s, which no log '
+                           'or result shows' % (self.option, ', '.join(inside), KEY))
+        key = self.params[KEY]
+        if key is None:
+            return given
+        self.module.no_log_values.update(_texts(key))
+        return dict(given or {}, **{KEY: key})
+
+    def learn(self, secret):
+        """SECRET, the names the tool lists as secret, hidden from now on; the other
+        values of the option shown again, but where a secret's value has the same text."""
+        self.secret = frozenset(secret) | frozenset([KEY])
+        given = self.given or {}
+        keep = set()
         for n in self.secret:
-            for value in (given.get(n), values.get(n)):
-                if value and isinstance(value, (int, str)) and not isinstance(value, bool):
-                    self.no_log_values.add(str(value))
+            keep |= _texts(given.get(n)) | (_texts(self.params[KEY]) if n == KEY else set())
+        self.module.no_log_values |= keep
+        for n, v in given.items():
+            if n not in self.secret:
+                self.module.no_log_values -= _texts(v) - keep
 
-    def learn(self, secret, values):
-        """SECRET, the names the tool lists as secret, hidden from now on, then the
-        invocation logged. A name declared secret before stays hidden by Ansible."""
-        self.secret = secret
-        self.hide(values)
-        self._log_invocation()
+    def _invocation(self):
+        args = dict(self.params)
+        given = args[self.option]
+        if given is not None:
+            if not self._parsed:
+                args[self.option] = MASK
+            else:
+                args[self.option] = dict((n, MASK if (self.secret is None or n in self.secret) and v is not None else v)
+                                         for n, v in self.given.items())
+        if args[KEY] is not None:
+            args[KEY] = MASK
+        return {'module_args': args}
 
     def leave(self, failed=False, **result):
-        """Logs the invocation if not yet done, then ends the module with RESULT, whose
-        invocation shows every secret's value as the mask, 0 included."""
-        self._log_invocation()
-        args = dict(self.params)
-        if args[self.values_option] is not None:
-            args[self.values_option] = dict((n, MASK if n in self.secret and v is not None else v)
-                                            for n, v in args[self.values_option].items())
-        result['invocation'] = {'module_args': args}
+        """Ends the module with RESULT, whose invocation shows every value that may be
+        secret as the mask, 0 included."""
+        result['invocation'] = self._invocation()
+        result.setdefault('changed', False)
         if failed:
-            self.fail_json(**result)
-        self.exit_json(**result)
+            self.module.fail_json(**result)
+        self.module.exit_json(**result)

@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # Checks the values a module is given, and reads the one JSON object that
 # `trelbts-util --json` prints to decide what a run means for a module. It runs
@@ -16,13 +17,13 @@ import re
 # member lists none while its key is secret all the same.
 DECLARED_SECRET = frozenset(['key'])
 MASK = '********'
-WARRANTY_NOTICE = 'Will void warranty on write.'
 INT32_MIN = -2 ** 31
 INT32_MAX = 2 ** 31 - 1
 
 _DECIMAL = re.compile(r'[-+]?[0-9]+\Z')
 _TEXT_PROBLEM = re.compile(r'^-:([0-9]+): (.*)$')
-ALREADY_SET = 'Parameter is already set!'
+# The values a parameter file holds when erased; writing one erases the parameter.
+ERASED = frozenset([-1, 255, 65535])
 
 
 class ToolFailure(Exception):
@@ -44,20 +45,42 @@ def masked(name, value, secret=DECLARED_SECRET):
     return MASK if name in secret else str(value)
 
 
-def mask_line(line, secret=DECLARED_SECRET):
-    """Hides a secret value in any line of the tool's that may carry one, prose or
-    JSON."""
-    member = re.compile(r'"(%s)"\s*:\s*(-?[0-9]+|\{[^{}]*[0-9][^{}]*\})'
-                        % '|'.join(re.escape(n) for n in sorted(secret)))
-    line = member.sub(lambda m: '"%s":"%s"' % (m.group(1), MASK), line)
-    for name in secret:
-        for tail in ('=', ': want', ': bad value'):
-            if line.startswith(name + tail):
-                return '%s: %s' % (name, MASK)
-        for verb in ('Success setting ', 'Would set ', 'Unchanged '):
-            if line.startswith(verb + name + '='):
-                return verb + name + '=' + MASK
-    return line
+def _names_secret(line, name):
+    return re.search(r'(?<![a-z0-9-])%s(?![a-z0-9-])' % re.escape(name), line) is not None
+
+
+def mask_line(line, secret=DECLARED_SECRET, codes=None):
+    """Hides a secret value in any line of the tool's that may carry one, by form
+    alone: in a JSON line, the value of a member named for a secret; in a prose line
+    that names a secret parameter, every number but the error code that the tool's
+    object gives for it (CODES, name to code)."""
+    if not secret:
+        return line
+    try:
+        whole = json.loads(line)
+    except ValueError:
+        whole = None
+    if isinstance(whole, (dict, list)):
+        member = re.compile(r'"(%s)"\s*:\s*(-?[0-9]+|\{[^{}]*[0-9][^{}]*\})'
+                            % '|'.join(re.escape(n) for n in sorted(secret)))
+        return member.sub(lambda m: '"%s":"%s"' % (m.group(1), MASK), line)
+    named = [n for n in secret if _names_secret(line, n)]
+    if not named:
+        return line
+    keep = set(str(c) for n, c in (codes or {}).items() if n in named)
+    return re.sub(r'-?[0-9]+', lambda m: m.group(0) if m.group(0) in keep else MASK, line)
+
+
+def _digits(text):
+    return text.lstrip('+-').lstrip('0')
+
+
+def _number(value):
+    """VALUE, an int or a decimal string of at most 10 digits but leading zeros, as an
+    int: Python refuses to convert a string of more digits than a limit, zeros included."""
+    if isinstance(value, int):
+        return value
+    return -int(_digits(value) or '0') if value.startswith('-') else int(_digits(value) or '0')
 
 
 def _value_problem(name, value, secret):
@@ -72,7 +95,10 @@ def _value_problem(name, value, secret):
         if not _DECIMAL.match(value):
             return ("%s: '%s' is not a decimal integer (ASCII digits with an optional sign)"
                     % (name, masked(name, value, secret)))
-        number = int(value)
+        if len(_digits(value)) > 10:
+            shown = MASK if name in secret else 'a number of %d digits' % len(_digits(value))
+            return '%s: %s is outside the range of int32' % (name, shown)
+        number = _number(value)
     elif isinstance(value, float):
         return '%s: %s is not an integer' % (name, masked(name, value, secret))
     else:
@@ -90,7 +116,15 @@ def checked_values(values, secret=DECLARED_SECRET):
     problems = [p for p in (_value_problem(n, v, secret) for n, v in values.items()) if p]
     if problems:
         raise ToolFailure('; '.join(problems), problems=problems)
-    return dict((n, int(v)) for n, v in values.items())
+    return dict((n, _number(v)) for n, v in values.items())
+
+
+def erased_problems(values, secret=DECLARED_SECRET):
+    """The parameters of VALUES (name to int) that would be given an erased pattern:
+    the tool writes one only as an override."""
+    return ['%s: %s is an erased pattern; writing it erases the parameter, '
+            'which needs void_warranty' % (n, masked(n, v, secret))
+            for n, v in values.items() if v in ERASED]
 
 
 def provisioning_text(values, catalogue):
@@ -103,26 +137,28 @@ def provisioning_text(values, catalogue):
     return ''.join('%s=%d\n' % (n, values[n]) for n in order), order
 
 
-def name_problems(err, order=(), secret=DECLARED_SECRET):
-    """The tool's stderr lines but the warranty notice, a line number of the
-    provisioning text replaced by the name that was on it, so that every line names its
-    parameter."""
+def name_problems(err, order=(), secret=DECLARED_SECRET, codes=None):
+    """The tool's stderr lines, a line number of the provisioning text replaced by the
+    name that was on it, so that every line names its parameter; CODES (name to code)
+    as the object gives them."""
     out = []
     for line in lines(err):
-        if line == WARRANTY_NOTICE:
-            continue
         m = _TEXT_PROBLEM.match(line)
         if m and 1 <= int(m.group(1)) <= len(order):
             line = '%s: %s' % (order[int(m.group(1)) - 1], m.group(2))
-        out.append(mask_line(line, secret))
+        out.append(mask_line(line, secret, codes))
     return out
 
 
-def _notes(err, order=(), explained=(), secret=DECLARED_SECRET):
-    """The stderr lines of a run that succeeded that the object does not explain (an
-    `NAME: Error CODE` line of a parameter it lists as unreadable)."""
-    skip = set('%s: Error %d' % (n, c) for n, c in explained)
-    return [line for line in name_problems(err, order, secret) if line not in skip]
+def _named(line):
+    return line.split(': ', 1)[0] if ': ' in line else None
+
+
+def _notes(err, order=(), explained=None, secret=DECLARED_SECRET):
+    """The stderr lines of a run that succeeded but those of the parameters that the
+    object already reports (EXPLAINED, name to code)."""
+    explained = explained or {}
+    return [line for line in name_problems(err, order, secret, explained) if _named(line) not in explained]
 
 
 def _shown(out, err, secret):
@@ -193,9 +229,9 @@ def _no_object(cmd, rc, out, err, order=(), secret=DECLARED_SECRET, **result):
     return _unexpected(cmd, rc, out, err, secret, **result)
 
 
-def catalogue(tool, rc, out, err):
-    """The parameter names, in catalogue order, and the names of the secret ones, from
-    `TOOL --json --version`."""
+def described(tool, rc, out, err):
+    """The object of `TOOL --json --version`, checked: version, parameter_directory,
+    parameters (the names, in catalogue order) and, from a tool that lists them, secret."""
     cmd = tool + ' --version'
     obj, alone = _object(out)
     listed = obj.get('parameters') if isinstance(obj, dict) else None
@@ -206,6 +242,13 @@ def catalogue(tool, rc, out, err):
         raise _no_object(cmd, rc, out, err)
     if not alone or rc != 0:
         raise _unexpected(cmd, rc, out, err)
+    return obj
+
+
+def catalogue(tool, rc, out, err):
+    """The parameter names, in catalogue order, and the names of the secret ones, from
+    `TOOL --json --version`."""
+    obj = described(tool, rc, out, err)
     return obj['parameters'], frozenset(obj['secret']) if 'secret' in obj else DECLARED_SECRET
 
 
@@ -226,8 +269,9 @@ def inventory(tool, rc, out, err, names=(), secret=DECLARED_SECRET):
     if not alone or not covered or secret & set(parameters):
         raise _unexpected(cmd, rc, out, err, secret)
     if (rc == 0 and not unreadable) or (rc == 1 and unreadable and parameters):
-        return parameters, unreadable, _notes(err, explained=unreadable.items(), secret=secret)
-    raise _failure(cmd, rc, name_problems(err, secret=secret), parameters=parameters, unreadable=unreadable)
+        return parameters, unreadable, _notes(err, explained=unreadable, secret=secret)
+    raise _failure(cmd, rc, name_problems(err, secret=secret, codes=unreadable), parameters=parameters,
+                   unreadable=unreadable)
 
 
 # The current value of a secret where the check says only that it differs.
@@ -263,8 +307,8 @@ def _checked(tool, values, order, rc, out, err, secret):
         raise _unexpected(cmd, rc, out, err, secret)
     differs = bool(differences or unreadable)
     if (rc, obj['match'], differs) not in ((0, True, False), (1, False, True)):
-        raise _failure(cmd, rc, name_problems(err, order, secret))
-    return differences, unreadable, _notes(err, order, unreadable.items(), secret)
+        raise _failure(cmd, rc, name_problems(err, order, secret, unreadable))
+    return differences, unreadable, _notes(err, order, unreadable, secret)
 
 
 def verify(tool, values, order, rc, out, err, secret=DECLARED_SECRET):
@@ -292,13 +336,15 @@ def drift(tool, values, order, rc, out, err, secret=DECLARED_SECRET):
 
 
 def _with_values(problems, refused, secret):
-    """PROBLEMS, the refusal of each set value saying what the board holds and what the
-    task wants; a secret's, only that it was refused."""
+    """PROBLEMS, the first line of each parameter that the object lists as refused
+    saying what the board holds and what the task wants; a secret's, only the line."""
     out = []
+    told = set()
     for line in problems:
-        name = line.split(': ', 1)[0]
+        name = _named(line)
         entry = refused.get(name)
-        if entry and name not in secret and line == '%s: %s' % (name, ALREADY_SET):
+        if entry and name not in secret and name not in told:
+            told.add(name)
             line += ' (the board holds %d, the task wants %d)' % (entry['have'], entry['want'])
         out.append(line)
     return out
@@ -310,25 +356,31 @@ def provisioning(tool, values, order, rc, out, err, dry_run, secret=DECLARED_SEC
     their values, in the tool's order, and the stderr lines left to tell. A failure of a
     real run says `changed` as the object has it, and true where there is no object to
     say what was written; a failure returns the tool's `refused` and `unreadable` where
-    the tool prints them (older ones do not)."""
+    the tool prints them (older ones do not), and its `failed` (each write that failed,
+    with its code) as `write_errors`: a tool without that member fails with no code."""
     cmd = tool + ' --file'
     listed = 'would_write' if dry_run else 'written'
     allowed = frozenset(order)
     obj, alone = _object(out)
     fields = {listed: lambda v: _names(v, allowed), 'unchanged': lambda v: _names(v, allowed),
               'refused': _differences(values, allowed, secret),
-              'unreadable': lambda v: _codes(v, allowed)}
-    if not _fits(obj, ('refused', 'unreadable'), **fields) or set(obj[listed]) & set(obj['unchanged']):
+              'unreadable': lambda v: _codes(v, allowed), 'failed': lambda v: _codes(v, allowed)}
+    if (not _fits(obj, ('refused', 'unreadable', 'failed'), **fields) or
+            set(obj[listed]) & set(obj['unchanged'])):
         raise _no_object(cmd, rc, out, err, order, secret, changed=not dry_run)
     written, unchanged = obj[listed], obj['unchanged']
     result = dict(written=written, unchanged=unchanged, changed=bool(written) and not dry_run)
     result.update((k, obj[k]) for k in ('refused', 'unreadable') if k in obj)
-    told = result.get('refused') or result.get('unreadable')
-    if not alone or (rc == 0 and (told or len(written) + len(unchanged) != len(order))):
+    if 'failed' in obj:
+        result['write_errors'] = obj['failed']
+    told = result.get('refused') or result.get('unreadable') or result.get('write_errors')
+    listed_all = len(written) + len(unchanged) == len(order)
+    if not alone or (rc == 0 and (told or not listed_all)):
         raise _unexpected(cmd, rc, out, err, secret, **result)
     if rc == 0:
         return written, unchanged, _notes(err, order, secret=secret)
-    problems = _with_values(name_problems(err, order, secret), result.get('refused', {}), secret)
+    codes = dict(result.get('unreadable', {}), **result.get('write_errors', {}))
+    problems = _with_values(name_problems(err, order, secret, codes), result.get('refused', {}), secret)
     raise _failure(cmd, rc, problems, **result)
 
 

@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # How both modules run the tool on the board.
 from __future__ import (absolute_import, division, print_function)

@@ -1,5 +1,6 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -34,13 +35,20 @@ description:
   - A value that is set (anything but the erased patterns -1, 255 and 65535) is
     overwritten only with I(void_warranty). Overriding a set value voids the board's
     warranty.
+  - A value that is an erased pattern (-1, 255 or 65535, in any spelling) erases its
+    parameter, and is taken only with I(void_warranty); without it the task fails
+    naming the parameter, before the tool is run.
+  - The key's value is given through I(key), alone or beside I(values).
   - "Writing needs the rights to write the parameter files, on most boards root
     (C(become: true))."
 options:
   values:
     description:
       - The parameters to set, by name, to their int32 values. Any name that the board's
-        C(trelbts-util) knows; parameters not named are neither read nor written.
+        C(trelbts-util) knows but C(key), which I(key) gives; parameters not named are
+        neither read nor written.
+      - "A dict, or the text of one (a JSON object, or C(NAME=VALUE) pairs); other text
+        fails the task without showing it."
       - A value is an integer or a string of ASCII decimal digits with an optional sign,
         from -2147483648 to 2147483647. Anything else (a boolean, a float, C("1_000"),
         C("0x1F"), digits of other scripts, a null) fails the task, naming the
@@ -49,28 +57,28 @@ options:
         booleans, and turns unquoted C(010), C(0x1F) and C(1_000) into the integers 8,
         31 and 1000 before the module sees them. Write plain decimals, or quote them
         (C("010") is 10).
-      - The value of C(key), and of every parameter that the tool lists as secret
-        (C(trelbts-util --json --version)), never appears in the result, the diff or a
-        log line of the module; the diff shows C(********), marked C((old)) and
-        C((new)) when it changes. The module hides it wherever it appears in other
-        text of the result, as Ansible does for every secret option, so a short key
+      - The option is C(no_log) as a whole, since the names that the tool lists as
+        secret (C(trelbts-util --json --version)) are not known before it is asked;
+        Ansible's log of the module's invocation on the board shows none of its values,
+        nor does the result until the tool has said which are secret; then only those
+        stay hidden.
+      - The value of every parameter that the tool lists as secret never appears in the
+        result, the diff or a log line of the module; the diff shows C(********), marked
+        C((old)) and C((new)) when it changes. As Ansible does for every secret option,
+        it is hidden wherever it appears in other text of the result, so a short secret
         hides those digits of other values too.
-    type: dict
-    required: true
+      - One of I(values) and I(key) is required.
+    type: raw
   void_warranty:
     description:
-      - Overwrite values that are already set (C(--void-warranty)). This voids the
+      - Overwrite values that are already set (C(--void-warranty)), and write values
+        that are an erased pattern, which erase their parameters. This voids the
         board's warranty.
     type: bool
     default: false
-  tool:
-    description:
-      - The tool to run on the board, a path or a name looked up in C(PATH). It must
-        know C(--json).
-      - Set for both modules at once by C(module_defaults) of the action group
-        C(group/trelbts.board.board).
-    type: str
-    default: trelbts-util
+extends_documentation_fragment:
+  - trelbts.board.board
+  - trelbts.board.board.key
 attributes:
   check_mode:
     description: Can run in check mode and return what would change.
@@ -79,7 +87,9 @@ attributes:
   diff_mode:
     description: Returns what changes, or would, in diff mode.
     support: full
-    details: C(NAME=VALUE) lines of the parameters in I(values), before and after.
+    details: C(NAME=VALUE) lines of the parameters in I(values) and of the key, before and
+      after, in the result of every run that reaches the board; Ansible shows them in
+      diff mode.
 notes:
   - The comparison and the write are two runs of the tool; a parameter that another
     program sets to its value in between is reported under C(unchanged).
@@ -91,8 +101,9 @@ notes:
     whose system-log record was dropped) are returned as warnings.
 seealso:
   - module: trelbts.board.parameters_info
+  - module: trelbts.board.board_facts
 author:
-  - Seed 49d61c0b maintainers (!UNKNOWN)
+  - trelbts-util maintainers (@trelbts)
 '''
 
 EXAMPLES = r'''
@@ -107,6 +118,18 @@ EXAMPLES = r'''
   trelbts.board.parameters:
     values:
       serial-nr: "{{ serial }}"
+  become: true
+
+- name: Give the board its key, from a vaulted variable
+  trelbts.board.parameters:
+    key: "{{ vault_board_key }}"
+  become: true
+
+- name: The serial number from the inventory and the key from the vault, in one run
+  trelbts.board.parameters:
+    values:
+      serial-nr: "{{ serial }}"
+    key: "{{ vault_board_key }}"
   become: true
 
 - name: Correct a serial number that was set wrongly, voiding the warranty
@@ -155,34 +178,42 @@ unreadable:
   returned: failure of the write or dry run, when the tool lists them
   type: dict
   sample: {"vswr-max": -2}
+write_errors:
+  description:
+    - Each parameter whose write failed, by name, to the code of its first error. A
+      parameter whose file holds its new value all the same is in I(written) too.
+  returned: failure of the write, when the tool lists them
+  type: dict
+  sample: {"serial-nr": -28}
+  version_added: 2.2.0
 '''
 
-from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule, values_option
+from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
-    ToolFailure, catalogue, checked_values, diff, provisioning, provisioning_text, verify)
+    ToolFailure, catalogue, checked_values, diff, erased_problems, provisioning, provisioning_text, verify)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
-def argument_spec():
-    return dict(
-        values=values_option('values', required=True),
+def main():
+    board = BoardModule('values', argument_spec=dict(
         void_warranty=dict(type='bool', default=False),
         tool=dict(type='str', default='trelbts-util'),
-    )
-
-
-def main():
-    module = BoardModule('values', argument_spec=argument_spec(), supports_check_mode=True)
+    ), required_one_of=[['values', 'key']], supports_check_mode=True)
+    module = board.module
+    given = board.values()
+    if not given:
+        board.leave(changed=False, written=[], unchanged=[])
     try:
-        values = checked_values(module.params['values'])
-        module.hide(values)
-        if not values:
-            module.leave(changed=False, written=[], unchanged=[])
         tool = find_tool(module)
         names, secret = catalogue(tool, *run(module, [tool, '--json', '--version']))
-        module.learn(secret, values)
-        secret = module.secret
+        board.learn(secret)
+        secret = board.secret
+        values = checked_values(given, secret)
         text, order = provisioning_text(values, names)
+        if not module.params['void_warranty']:
+            problems = erased_problems(dict((n, values[n]) for n in order), secret)
+            if problems:
+                raise ToolFailure('; '.join(problems), problems=problems)
         rc, out, err = run(module, [tool, '--json', '--check', '-'], text)
         current, differs, notes = verify(tool, values, order, rc, out, err, secret)
         result = dict(changed=False, written=[], unchanged=list(order))
@@ -197,12 +228,12 @@ def main():
         # Failures before the write changed nothing; the write's own say what it did.
         if 'changed' not in e.result:
             e.result.update(changed=False, written=[], unchanged=[])
-        module.leave(failed=True, msg=e.msg, **e.result)
+        board.leave(failed=True, msg=e.msg, **e.result)
     for line in notes:
         module.warn(line)
-    if module._diff:
-        result['diff'] = diff(values, order, current, secret)
-    module.leave(**result)
+    # Ansible shows the diff in diff mode only.
+    result['diff'] = diff(values, order, current, secret)
+    board.leave(**result)
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -27,6 +28,7 @@ description:
   - With I(expect), it also checks the board against those values as C(trelbts-util
     --check) checks a provisioning file (C(trelbts-util --json --check -)), and returns I(match) and I(differences); a
     board that differs is not a failure, so one task makes a fleet's report of drift.
+  - The key's expected value is given through I(key), beside I(expect) or alone.
   - Reading needs only read access to the parameter files.
 options:
   names:
@@ -43,22 +45,18 @@ options:
   expect:
     description:
       - The values the board should hold, by parameter name, as I(values) of
-        M(trelbts.board.parameters) takes them. A value that is no int32 fails the
-        task before the board is read.
-      - The value of C(key) (and of every parameter the tool lists as secret) never
-        appears in the result or a log line; as Ansible does for every secret option,
-        it is hidden wherever it appears in other text of the result, so a short key
-        hides those digits of other values too.
-    type: dict
+        M(trelbts.board.parameters) takes them (the key's through I(key)). A value that
+        is no int32 fails the task before the board is read.
+      - As I(values), the option is C(no_log) as a whole until the tool has said which
+        parameters are secret; the value of every one it lists never appears in the
+        result or a log line, and as Ansible does for every secret option, it is hidden
+        wherever it appears in other text of the result, so a short secret hides those
+        digits of other values too.
+    type: raw
     version_added: 2.1.0
-  tool:
-    description:
-      - The tool to run on the board, a path or a name looked up in C(PATH). It must
-        know C(--json).
-      - Set for both modules at once by C(module_defaults) of the action group
-        C(group/trelbts.board.board).
-    type: str
-    default: trelbts-util
+extends_documentation_fragment:
+  - trelbts.board.board
+  - trelbts.board.board.key
 attributes:
   check_mode:
     description: Runs the same in check mode; it only reads.
@@ -68,8 +66,9 @@ attributes:
     support: none
 seealso:
   - module: trelbts.board.parameters
+  - module: trelbts.board.board_facts
 author:
-  - Seed 49d61c0b maintainers (!UNKNOWN)
+  - trelbts-util maintainers (@trelbts)
 '''
 
 EXAMPLES = r'''
@@ -98,6 +97,11 @@ EXAMPLES = r'''
     msg: "{{ inventory_hostname }}: {{ limits.differences }}"
   when: not limits.match
 
+- name: Check the key against the vaulted one; the result says only whether it differs
+  trelbts.board.parameters_info:
+    key: "{{ vault_board_key }}"
+  register: keyed
+
 - name: Fail on a board with a parameter that cannot be read
   ansible.builtin.assert:
     that: board.unreadable == {}
@@ -117,8 +121,8 @@ unreadable:
   type: dict
   sample: {"vswr-max": -5}
 match:
-  description: Whether the board holds every value of I(expect).
-  returned: when I(expect) is given
+  description: Whether the board holds every value of I(expect), and the key of I(key).
+  returned: when I(expect) or I(key) is given
   type: bool
   sample: false
 differences:
@@ -127,63 +131,58 @@ differences:
       wanted and what the board holds (C(want), C(have)), or, when it could not be
       read, what is wanted and the tool's error code (C(want), C(unreadable)). A secret
       one, such as C(key), shows neither value (an empty dict, or only C(unreadable)).
-  returned: when I(expect) is given
+  returned: when I(expect) or I(key) is given
   type: dict
   sample: {"vswr-max": {"want": 30, "have": 25}, "key": {}, "gps-fix": {"want": 12, "unreadable": -2}}
 '''
 
-from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule, values_option
+from ansible_collections.trelbts.board.plugins.module_utils.board_module import BoardModule
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
     ToolFailure, catalogue, checked_values, drift, inventory, provisioning_text)
 from ansible_collections.trelbts.board.plugins.module_utils.tool_run import find_tool, run
 
 
-def never_read(module, names):
-    secret = [n for n in names if n in module.secret]
+def never_read(board, names):
+    secret = [n for n in names if n in board.secret_names]
     if secret:
-        module.leave(failed=True, msg='%s: not read: its value never enters a result' % ', '.join(secret))
+        board.leave(failed=True, msg='%s: not read: its value never enters a result' % ', '.join(secret))
 
 
 def main():
-    module = BoardModule(
-        'expect',
-        argument_spec=dict(
-            names=dict(type='list', elements='str'),
-            expect=values_option('expect'),
-            tool=dict(type='str', default='trelbts-util'),
-        ),
-        supports_check_mode=True,
-    )
+    board = BoardModule('expect', argument_spec=dict(
+        names=dict(type='list', elements='str'),
+        tool=dict(type='str', default='trelbts-util'),
+    ), supports_check_mode=True)
+    module = board.module
     names = []
     for n in module.params['names'] or []:
         if n not in names:
             names.append(n)
-    never_read(module, names)
-    expect = module.params['expect']
+    never_read(board, names)
+    expect = board.values()
     result = dict(changed=False)
     try:
-        wanted = checked_values(expect or {})
-        module.hide(wanted)
         tool = find_tool(module)
         # Named parameters and a check need the tool's secret names; a dump has none.
         if names or expect is not None:
             catalogued, secret = catalogue(tool, *run(module, [tool, '--json', '--version']))
-            module.learn(secret, wanted)
-            never_read(module, names)
+            board.learn(secret)
+            never_read(board, names)
+        wanted = checked_values(expect or {}, board.secret_names)
         rc, out, err = run(module, [tool, '--json', '--all'] + (['--'] + names if names else []))
-        result['parameters'], result['unreadable'], notes = inventory(tool, rc, out, err, names, module.secret)
+        result['parameters'], result['unreadable'], notes = inventory(tool, rc, out, err, names, board.secret_names)
         if expect is not None:
             result['match'], result['differences'] = True, {}
         if wanted:
             text, order = provisioning_text(wanted, catalogued)
             rc, out, err = run(module, [tool, '--json', '--check', '-'], text)
-            result['match'], result['differences'], more = drift(tool, wanted, order, rc, out, err, module.secret)
+            result['match'], result['differences'], more = drift(tool, wanted, order, rc, out, err, board.secret)
             notes += more
     except ToolFailure as e:
-        module.leave(failed=True, msg=e.msg, **e.result)
+        board.leave(failed=True, msg=e.msg, **e.result)
     for line in notes:
         module.warn(line)
-    module.leave(**result)
+    board.leave(**result)
 
 
 if __name__ == '__main__':

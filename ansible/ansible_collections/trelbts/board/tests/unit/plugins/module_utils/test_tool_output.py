@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # What the modules make of the values they are given and of the tool's JSON output,
 # without a board: every status and object the tool prints, and output no version of it
@@ -11,8 +12,8 @@ import json
 import pytest
 
 from ansible_collections.trelbts.board.plugins.module_utils.tool_output import (
-    DIFFERS, ToolFailure, catalogue, checked_values, diff, inventory, mask_line,
-    provisioning, provisioning_text, verify)
+    DIFFERS, ToolFailure, catalogue, checked_values, diff, erased_problems, inventory,
+    mask_line, provisioning, provisioning_text, verify)
 
 T = 'trelbts-util'
 # What `trelbts-util --json --version` prints: the only source of the names.
@@ -117,6 +118,10 @@ VALUES = [
       "boot-count: 'x' is not a decimal integer (ASCII digits with an optional sign)"]),
     ('the key out of range, its value never shown', {'key': 4242424242},
      ['key: ******** is outside the range of int32']),
+    ('more digits than Python converts: out of range, no traceback; leading zeros are no digits',
+     {'serial-nr': '1' * 5000, 'boot-count': '-' + '0' * 5000 + '7', 'key': '9' * 5000},
+     ['serial-nr: a number of 5000 digits is outside the range of int32',
+      'key: ******** is outside the range of int32']),
 ]
 
 
@@ -127,6 +132,17 @@ def test_checked_values(what, values, want):
         assert got == want
     else:
         assert got == ('failed', '; '.join(want), {'problems': want})
+
+
+def test_erased_patterns_are_named_the_keys_value_never():
+    assert erased_problems({'vswr-max': 255, 'serial-nr': 1, 'gps-fix': -1, 'key': 65535,
+                            'boot-count': 256}) == [
+        'vswr-max: 255 is an erased pattern; writing it erases the parameter, '
+        'which needs void_warranty',
+        'gps-fix: -1 is an erased pattern; writing it erases the parameter, '
+        'which needs void_warranty',
+        'key: ******** is an erased pattern; writing it erases the parameter, '
+        'which needs void_warranty']
 
 
 def test_provisioning_text_is_in_the_tools_order():
@@ -287,20 +303,44 @@ def F(written, unchanged, dry=False, **told):
 
 RUNS = [
     # what it proves, dry run, status, stdout, stderr, expected
-    ('a run: written and unchanged in the tool\'s order', False, 0,
+    ('a run: written and unchanged in the tool\'s order, its notice passed on', False, 0,
      F(['vswr-max', 'key'], ['serial-nr']), 'Will void warranty on write.\n',
-     (['vswr-max', 'key'], ['serial-nr'], [])),
+     (['vswr-max', 'key'], ['serial-nr'], ['Will void warranty on write.'])),
     ('a dry run', True, 0, F(['vswr-max'], ['serial-nr', 'key'], dry=True), '',
      (['vswr-max'], ['serial-nr', 'key'], [])),
     ('every value already there', False, 0, F([], ORDER), '', ([], ORDER, [])),
     ('a change whose record was dropped succeeds, with the line passed on', False, 0,
      F(ORDER, []), 'vswr-max: change not recorded in the system log\n',
      (ORDER, [], ['vswr-max: change not recorded in the system log'])),
-    ('refusals write nothing and change nothing', False, 1, F([], []),
+    ('refusals write nothing and change nothing; a secret\'s line keeps the code the object gives',
+     False, 1, F([], [], unreadable={'key': -2}),
      'vswr-max: Parameter is already set!\r\nkey: Error -2\n',
      ('failed', 'vswr-max: Parameter is already set!; key: Error -2',
       {'problems': ['vswr-max: Parameter is already set!', 'key: Error -2'],
-       'written': [], 'unchanged': [], 'changed': False})),
+       'written': [], 'unchanged': [], 'changed': False, 'unreadable': {'key': -2}})),
+    ('a failed write: its code from the object, and its file, which holds the new value, written',
+     False, 1, F(['vswr-max', 'serial-nr'], [], refused={}, unreadable={}, failed={'serial-nr': -5}),
+     'serial-nr: Error -5\n',
+     ('failed', 'serial-nr: Error -5',
+      {'problems': ['serial-nr: Error -5'], 'written': ['vswr-max', 'serial-nr'], 'unchanged': [],
+       'changed': True, 'refused': {}, 'unreadable': {}, 'write_errors': {'serial-nr': -5}})),
+    ('the key\'s failed write, its code kept', False, 1,
+     F(['vswr-max'], [], refused={}, unreadable={}, failed={'key': -28}), 'key: Error -28\n',
+     ('failed', 'key: Error -28',
+      {'problems': ['key: Error -28'], 'written': ['vswr-max'], 'unchanged': [], 'changed': True,
+       'refused': {}, 'unreadable': {}, 'write_errors': {'key': -28}})),
+    ('a success that lists a failed write is not believed', False, 0,
+     F(ORDER, [], refused={}, unreadable={}, failed={'key': -5}), '',
+     ('failed', 'unexpected output from trelbts-util --file (status 0): stdout: '
+      '{"written":["vswr-max","serial-nr","key"],"unchanged":[],"refused":{},"unreadable":{},'
+      '"failed":{"key":"********"}}; stderr: nothing',
+      {'problems': [], 'written': ORDER, 'unchanged': [], 'changed': True, 'refused': {},
+       'unreadable': {}, 'write_errors': {'key': -5}})),
+    ('a failed write of a name not asked for is no object of this run', False, 1,
+     F([], [], refused={}, unreadable={}, failed={'boot-count': -5}), '',
+     ('failed', 'unexpected output from trelbts-util --file (status 1): stdout: '
+      '{"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}}; '
+      'stderr: nothing', {'problems': [], 'changed': True})),
     ('values written, then a failure: changed, and what was written', False, 1,
      F(['vswr-max'], []), 'serial-nr: Error -28\n',
      ('failed', 'serial-nr: Error -28',
@@ -327,7 +367,7 @@ RUNS = [
       {'problems': [], 'changed': True})),
     ('a text problem: no object, so changed; it names its parameter', False, 2, '',
      "-:3: bad value `x'\n",
-     ('failed', 'key: ********', {'problems': ['key: ********'], 'changed': True})),
+     ('failed', "key: bad value `x'", {'problems': ["key: bad value `x'"], 'changed': True})),
     ('no object from a dry run: it wrote nothing', True, 0, '', '',
      ('failed', 'unexpected output from trelbts-util --file (status 0): '
       'stdout: nothing; stderr: nothing', {'problems': [], 'changed': False})),
@@ -422,15 +462,18 @@ def test_no_key_value_comes_back(fn, args):
     assert '987654' not in repr(got) and '4242' not in repr(got)
 
 
-@pytest.mark.parametrize('line,want', [
-    ('key: want 1, have 2', 'key: ********'),
-    ('Would set key=3', 'Would set key=********'),
-    ("key: bad value `3x'", 'key: ********'),
-    ('key: Error -5', 'key: Error -5'),
-    ('serial-nr: want 1, have 2', 'serial-nr: want 1, have 2'),
-    ('{"parameters":{"key":77,"serial-nr":1}}', '{"parameters":{"key":"********","serial-nr":1}}'),
-    ('{"differences":{"key":{"want":1,"have":2}}}', '{"differences":{"key":"********"}}'),
-    ('{"differences":{"key":{}},"written":["key"]}', '{"differences":{"key":{}},"written":["key"]}'),
+@pytest.mark.parametrize('line,codes,want', [
+    ('key: want 1, have 2', None, 'key: want ********, have ********'),
+    ('Would set key=3', None, 'Would set key=********'),
+    ("key: bad value `3x'", None, "key: bad value `********x'"),
+    ('key: Error -5', None, 'key: Error ********'),
+    ('key: Error -5', {'key': -5}, 'key: Error -5'),
+    ('key: Error -5', {'vswr-max': -5}, 'key: Error ********'),
+    ('key-max: want 1', None, 'key-max: want 1'),
+    ('serial-nr: want 1, have 2', None, 'serial-nr: want 1, have 2'),
+    ('{"parameters":{"key":77,"serial-nr":1}}', None, '{"parameters":{"key":"********","serial-nr":1}}'),
+    ('{"differences":{"key":{"want":1,"have":2}}}', None, '{"differences":{"key":"********"}}'),
+    ('{"differences":{"key":{}},"written":["key"]}', None, '{"differences":{"key":{}},"written":["key"]}'),
 ])
-def test_mask_line(line, want):
-    assert mask_line(line) == want
+def test_mask_line(line, codes, want):
+    assert mask_line(line, codes=codes) == want

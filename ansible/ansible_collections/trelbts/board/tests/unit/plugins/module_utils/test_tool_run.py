@@ -1,4 +1,5 @@
 # -*- coding: utf-8 -*-
+# Copyright (c) 2026 the trelbts-util authors
 # SPDX-License-Identifier: MIT
 # The tool run for real, by small shell scripts in its place: whatever the tool does
 # with its standard input, the module gets its status and both of its streams whole.
