@@ -280,6 +280,14 @@ TEST(Metrics, FamiliesSamplesAndNeverTheKey)
 	}
 }
 
+// A sample longer than the printer's buffer still comes out whole.
+TEST(Metrics, ASampleLongerThanTheBufferComesOutWhole)
+{
+	const std::string version(5000, '7');
+	EXPECT_EQ(printed([&](std::FILE *f) { metrics::print(f, nullptr, 0, version.c_str()); }),
+		  family(metrics::build_metric, {"trelbts_util_build_info{version=\"" + version + "\"} 1"}));
+}
+
 // Each limit, a catalogue's "*-max" parameter, is in the family of its quantity, which its
 // name's first word says; no other parameter is in any: a limit added to the catalogue
 // joins its family, and one of a new quantity fails here.
