@@ -67,8 +67,12 @@ public:
 		n_ += s.size();
 	}
 
+	// A sample of one value. (No default view: memcpy takes no null pointer, even for no
+	// bytes.)
+	void put(const sample_format &f, std::string_view a) { put(f, a, {f.text, 0}); }
+
 	// A sample: its format's pieces around A and B, room made once for all of them.
-	void put(const sample_format &f, std::string_view a, std::string_view b = {})
+	void put(const sample_format &f, std::string_view a, std::string_view b)
 	{
 		const std::string_view t[] = {{f.text, f.cut[0]},
 					      {f.text + f.cut[1], std::size_t{f.cut[2]} - f.cut[1]},
@@ -197,6 +201,17 @@ constexpr family families[] = {
 };
 constexpr sample_format read_format = cut(read_sample);
 constexpr sample_format build_format = cut(build_sample);
+
+// Each format ends where its last piece ends: none is too long for its offsets.
+constexpr bool whole(const sample_format &f) { return f.text[f.cut[4]] == '\0'; }
+constexpr bool all_whole()
+{
+	for (const family &f : families)
+		if (!whole(f.sample))
+			return false;
+	return whole(read_format) && whole(build_format);
+}
+static_assert(all_whole(), "a sample's format is cut whole");
 
 bool takes(const family &f, const reading &r)
 {
