@@ -1,64 +1,143 @@
 // SPDX-License-Identifier: MIT
 #include "metrics.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
-#include "messages.h"
 #include "trelbts_inner.h"
 
 namespace trelbts::metrics {
 
 namespace {
 
-// A limit is a parameter whose catalogue name ends in "-max".
-bool limit(unsigned int par)
-{
-	constexpr char suffix[] = "-max";
-	const char *name = par_name(par);
-	const std::size_t len = std::strlen(name), n = sizeof suffix - 1;
-	return len > n && std::strcmp(name + len - n, suffix) == 0;
-}
+// A sample's format and where its conversions (%s, %d or %lld) begin and end: its pieces are
+// [0, cut[0]), [cut[1], cut[2]) and [cut[3], cut[4]). Offsets, not views, keep the table
+// of families small and free of relocations but its texts'.
+struct sample_format {
+	const char *text;
+	std::uint8_t cut[5];
+};
 
-bool has_value(const reading &r) { return r.rc >= 0; }
-bool provisioned(const reading &r) { return has_value(r) && !trelbts_par_is_erased(r.value); }
-// A counter reaches the erased patterns 255 and 65535 by counting: only a negative value
-// is no count.
-bool counted(const reading &r) { return has_value(r) && r.value >= 0; }
-
-// Prints a sample's FORMAT, whose %s takes NAME and whose %d or %lld takes VALUE's text: the
-// formats of messages.h hold no other conversion, and with fprintf a full board's metrics
-// cost a fifth more instructions than its dump (bench/run allows a tenth).
-void put(std::FILE *to, const char *format, const char *name, const number_text &value)
+constexpr sample_format cut(const char *text)
 {
-	char line[256];
-	char *at = line;
-	// Appends what fits of the n bytes at text.
-	auto append = [&](const char *text, std::size_t n) {
-		n = std::min(n, static_cast<std::size_t>(line + sizeof line - at));
-		std::memcpy(at, text, n);
-		at += n;
-	};
-	for (const char *c = format; *c;) {
-		const char *pc = std::strchr(c, '%');
-		append(c, pc ? static_cast<std::size_t>(pc - c) : std::strlen(c));
-		if (!pc)
-			break;
-		if (pc[1] == 's') {
-			append(name, std::strlen(name));
-			c = pc + 2;
-		} else {
-			append(value.text, value.len);
-			c = pc + (pc[1] == 'l' ? 4 : 2); // %lld or %d
-		}
+	sample_format f{text, {}};
+	std::size_t i = 0, c = 0;
+	for (; text[i]; ++i) {
+		if (text[i] != '%')
+			continue;
+		f.cut[c++] = static_cast<std::uint8_t>(i);
+		while (text[i] != 's' && text[i] != 'd')
+			++i;
+		f.cut[c++] = static_cast<std::uint8_t>(i + 1);
 	}
-	std::fwrite(line, 1, static_cast<std::size_t>(at - line), to);
+	for (; c < 5; ++c)
+		f.cut[c] = static_cast<std::uint8_t>(i);
+	return f;
 }
 
-void put(std::FILE *to, const char *format, const char *name, long value)
+constexpr bool cut_as(const sample_format &f, std::string_view a, std::string_view b, std::string_view c)
 {
-	put(to, format, name, format_number(value));
+	const std::string_view t = f.text;
+	return t.substr(0, f.cut[0]) == a && t.substr(f.cut[1], f.cut[2] - f.cut[1]) == b &&
+	       t.substr(f.cut[3], f.cut[4] - f.cut[3]) == c;
+}
+static_assert(cut_as(cut(value_sample), "trelbts_parameter{name=\"", "\"} ", "\n") &&
+		      cut_as(cut(running_sample), "trelbts_running_seconds_total ", "\n", "") &&
+		      cut_as(cut(read_sample), "trelbts_parameter_read_error{name=\"", "\"} 0\n", ""),
+	      "a format is cut at its conversions");
+
+// The metrics' text, handed to the stream in blocks: a line at a time, stdio's own calls
+// cost a full board's metrics a tenth more instructions than its dump (bench/run allows a
+// twentieth).
+class output {
+public:
+	explicit output(std::FILE *to) : to_(to) {}
+
+	void add(std::string_view s)
+	{
+		if (s.size() > sizeof text_ - n_) {
+			flush();
+			if (s.size() > sizeof text_) {
+				std::fwrite(s.data(), 1, s.size(), to_);
+				return;
+			}
+		}
+		std::memcpy(text_ + n_, s.data(), s.size());
+		n_ += s.size();
+	}
+
+	// A sample of one value. (No default view: memcpy takes no null pointer, even for no
+	// bytes.)
+	void put(const sample_format &f, std::string_view a) { put(f, a, {f.text, 0}); }
+
+	// A sample: its format's pieces around A and B, room made once for all of them.
+	void put(const sample_format &f, std::string_view a, std::string_view b)
+	{
+		const std::string_view t[] = {{f.text, f.cut[0]},
+					      {f.text + f.cut[1], std::size_t{f.cut[2]} - f.cut[1]},
+					      {f.text + f.cut[3], std::size_t{f.cut[4]} - f.cut[3]}};
+		const std::size_t len = t[0].size() + a.size() + t[1].size() + b.size() + t[2].size();
+		if (len > sizeof text_ - n_)
+			flush();
+		if (len > sizeof text_) {
+			for (std::string_view s : {t[0], a, t[1], b, t[2]})
+				add(s);
+			return;
+		}
+		char *at = text_ + n_;
+		at = copy(at, t[0]);
+		at = copy(at, a);
+		at = copy(at, t[1]);
+		at = copy(at, b);
+		at = copy(at, t[2]);
+		n_ = static_cast<std::size_t>(at - text_);
+	}
+
+	void flush()
+	{
+		std::fwrite(text_, 1, n_, to_);
+		n_ = 0;
+	}
+
+private:
+	static char *copy(char *to, std::string_view s)
+	{
+		std::memcpy(to, s.data(), s.size());
+		return to + s.size();
+	}
+
+	std::FILE *to_;
+	std::size_t n_ = 0;
+	char text_[4096];
+};
+
+std::string_view text_of(const number_text &t) { return {t.text, t.len}; }
+
+// What a limit limits: the "*-max" parameters, each of one quantity (its name's first word).
+enum class quantity : std::uint8_t { none, temperature, voltage, power, vswr };
+
+quantity quantity_of(unsigned int par)
+{
+	switch (par) {
+	case TRELBTS_PAR_TEMP_SUPPLY_MAX:
+	case TRELBTS_PAR_TEMP_SOC_MAX:
+	case TRELBTS_PAR_TEMP_FPGA_MAX:
+	case TRELBTS_PAR_TEMP_RMSDET_MAX:
+	case TRELBTS_PAR_TEMP_OCXO_MAX:
+	case TRELBTS_PAR_TEMP_TX_MAX:
+	case TRELBTS_PAR_TEMP_PA_MAX:
+		return quantity::temperature;
+	case TRELBTS_PAR_VOLT_SUPPLY_MAX:
+		return quantity::voltage;
+	case TRELBTS_PAR_PWR_SUPPLY_MAX:
+	case TRELBTS_PAR_PWR_PA_MAX:
+		return quantity::power;
+	case TRELBTS_PAR_VSWR_MAX:
+		return quantity::vswr;
+	default:
+		return quantity::none;
+	}
 }
 
 // The text of HOURS (not negative) times 3600: its digits times 36, then "00", digit by
@@ -86,54 +165,116 @@ number_text seconds_of(std::int32_t hours)
 	return t;
 }
 
+// What a family's sample needs of a reading: nothing, a value, a value that is not an
+// erased pattern, or a count (a counter reaches 255 and 65535 by counting: only a negative
+// value is no count).
+enum class need : std::uint8_t { any, value, provisioned, counted };
+// What its sample shows: the name and the value; the name and whether it was read (with the
+// code when not); the name and whether the value is erased; the value; hours as seconds.
+enum class shows : std::uint8_t { name_value, name_read, name_erased, value, seconds };
+
+constexpr unsigned int any_par = TRELBTS_PAR_COUNT;
+
 struct family {
 	const char *head;
-	bool (*takes)(const reading &);
-	void (*print)(std::FILE *, const reading &);
+	sample_format sample;
+	std::uint8_t par; // the one parameter it shows, or any_par
+	quantity limits;  // none for a family that is no limit
+	need needs;
+	shows how;
 };
 
-const family families[] = {
-	// A name is letters, digits and '-': no label escapes it.
-	{msg::value_metric, has_value,
-	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::value_sample, par_name(r.par), r.value);
-	 }},
-	{msg::error_metric, [](const reading &r) { return !has_value(r); },
-	 [](std::FILE *to, const reading &r) { put(to, msg::error_sample, par_name(r.par), r.rc); }},
-	{msg::erased_metric, has_value,
-	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::erased_sample, par_name(r.par), trelbts_par_is_erased(r.value));
-	 }},
-	{msg::info_metric, [](const reading &r) { return r.par == TRELBTS_PAR_SERIAL_NR && provisioned(r); },
-	 [](std::FILE *to, const reading &r) { put(to, msg::info_sample, "", r.value); }},
-	{msg::boots_metric, [](const reading &r) { return r.par == TRELBTS_PAR_BOOT_COUNT && counted(r); },
-	 [](std::FILE *to, const reading &r) { put(to, msg::boots_sample, "", r.value); }},
-	{msg::running_metric,
-	 [](const reading &r) { return r.par == TRELBTS_PAR_HOURS_RUNNING && counted(r); },
-	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::running_sample, "", seconds_of(r.value));
-	 }},
-	{msg::limit_metric, [](const reading &r) { return limit(r.par) && provisioned(r); },
-	 [](std::FILE *to, const reading &r) {
-		 put(to, msg::limit_sample, par_name(r.par), r.value);
-	 }},
+constexpr family families[] = {
+	{value_metric, cut(value_sample), any_par, quantity::none, need::value, shows::name_value},
+	// The code is a label: the value says only whether the read failed.
+	{error_metric, cut(error_sample), any_par, quantity::none, need::any, shows::name_read},
+	{erased_metric, cut(erased_sample), any_par, quantity::none, need::value, shows::name_erased},
+	{info_metric, cut(info_sample), TRELBTS_PAR_SERIAL_NR, quantity::none, need::provisioned, shows::value},
+	{boots_metric, cut(boots_sample), TRELBTS_PAR_BOOT_COUNT, quantity::none, need::counted, shows::value},
+	{running_metric, cut(running_sample), TRELBTS_PAR_HOURS_RUNNING, quantity::none, need::counted,
+	 shows::seconds},
+	{temperature_metric, cut(temperature_sample), any_par, quantity::temperature, need::provisioned,
+	 shows::name_value},
+	{voltage_metric, cut(voltage_sample), any_par, quantity::voltage, need::provisioned, shows::name_value},
+	{power_metric, cut(power_sample), any_par, quantity::power, need::provisioned, shows::name_value},
+	{vswr_metric, cut(vswr_sample), any_par, quantity::vswr, need::provisioned, shows::name_value},
 };
+constexpr sample_format read_format = cut(read_sample);
+constexpr sample_format build_format = cut(build_sample);
+
+// Each format ends where its last piece ends: none is too long for its offsets.
+constexpr bool whole(const sample_format &f) { return f.text[f.cut[4]] == '\0'; }
+constexpr bool all_whole()
+{
+	for (const family &f : families)
+		if (!whole(f.sample))
+			return false;
+	return whole(read_format) && whole(build_format);
+}
+static_assert(all_whole(), "a sample's format is cut whole");
+
+bool takes(const family &f, const reading &r)
+{
+	if ((f.par != any_par && r.par != f.par) || (f.limits != quantity::none && quantity_of(r.par) != f.limits))
+		return false;
+	switch (f.needs) {
+	case need::any:
+		return true;
+	case need::value:
+		return r.rc >= 0;
+	case need::provisioned:
+		return r.rc >= 0 && !trelbts_par_is_erased(r.value);
+	case need::counted:
+		return r.rc >= 0 && r.value >= 0;
+	}
+	return false;
+}
+
+void show(output &out, const family &f, const reading &r)
+{
+	// A name is letters, digits and '-': no label escapes it.
+	const std::string_view name = par_name(r.par);
+	switch (f.how) {
+	case shows::name_value:
+		out.put(f.sample, name, text_of(format_number(r.value)));
+		break;
+	case shows::name_read:
+		if (r.rc >= 0)
+			out.put(read_format, name);
+		else
+			out.put(f.sample, name, text_of(format_number(r.rc)));
+		break;
+	case shows::name_erased:
+		out.put(f.sample, name, trelbts_par_is_erased(r.value) ? "1" : "0");
+		break;
+	case shows::value:
+		out.put(f.sample, text_of(format_number(r.value)));
+		break;
+	case shows::seconds:
+		out.put(f.sample, text_of(seconds_of(r.value)));
+		break;
+	}
+}
 
 } // namespace
 
-void print(std::FILE *to, const reading *r, std::size_t n)
+void print(std::FILE *to, const reading *r, std::size_t n, const char *version)
 {
+	output out(to);
 	for (const family &f : families) {
 		bool first = true;
 		for (std::size_t i = 0; i < n; ++i) {
-			if (is_secret(r[i].par) || !f.takes(r[i]))
+			if (is_secret(r[i].par) || !takes(f, r[i]))
 				continue;
 			if (first)
-				std::fputs(f.head, to);
+				out.add(f.head);
 			first = false;
-			f.print(to, r[i]);
+			show(out, f, r[i]);
 		}
 	}
+	out.add(build_metric);
+	out.put(build_format, version);
+	out.flush();
 }
 
 } // namespace trelbts::metrics

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "metrics.h"
 #include "tool_cases.h"
 
 namespace tool_tests {
@@ -73,8 +74,14 @@ std::string dump_json(const std::vector<bad> &bads)
 	return "{\"parameters\":{" + values + "},\"unreadable\":{" + codes + "}}\n";
 }
 
-std::string value_sample(const char *name, int v) { return text(msg::value_sample, name, v); }
-std::string error_sample(const char *name, int code) { return text(msg::error_sample, name, code); }
+namespace mx = trelbts::metrics;
+
+std::string value_sample(const char *name, int v) { return text(mx::value_sample, name, v); }
+std::string read_sample(const char *name) { return text(mx::read_sample, name); }
+std::string error_sample(const char *name, int code) { return text(mx::error_sample, name, code); }
+std::string erased_sample(const char *name, int erased) { return text(mx::erased_sample, name, erased); }
+// What ends the metrics of every run.
+const std::string build_info = mx::build_metric + text(mx::build_sample, TRELBTS_VERSION);
 
 // A family with its samples, or nothing when it has none.
 std::string family(const char *head, const std::string &samples)
@@ -90,7 +97,11 @@ bool ends_with(const std::string &s, const std::string &end)
 // The metrics of a read of NAME=VALUE pairs (a value of "Error CODE": not read), in order.
 std::string metrics_of(const std::vector<std::pair<std::string, std::string>> &read)
 {
-	std::string values, codes, erased, info, boots, running, limits;
+	// Each limit's family by its name's first word.
+	const std::pair<const char *, const char *> quantities[] = {
+		{"temp-", mx::temperature_sample}, {"volt-", mx::voltage_sample},
+		{"pwr-", mx::power_sample}, {"vswr-", mx::vswr_sample}};
+	std::string values, codes, erased, info, boots, running, limits[std::size(quantities)];
 	for (const auto &[name, got] : read) {
 		const char *n = name.c_str();
 		if (got.rfind("Error ", 0) == 0) {
@@ -100,20 +111,23 @@ std::string metrics_of(const std::vector<std::pair<std::string, std::string>> &r
 		const int v = std::stoi(got);
 		const bool blank = trelbts_par_is_erased(v);
 		values += value_sample(n, v);
-		erased += text(msg::erased_sample, n, blank ? 1 : 0);
+		codes += read_sample(n);
+		erased += erased_sample(n, blank ? 1 : 0);
 		if (name == "serial-nr" && !blank)
-			info += text(msg::info_sample, v);
+			info += text(mx::info_sample, v);
 		if (name == "boot-count" && v >= 0)
-			boots += text(msg::boots_sample, v);
+			boots += text(mx::boots_sample, v);
 		if (name == "hours-running" && v >= 0)
-			running += text(msg::running_sample, v * 3600LL);
-		if (ends_with(name, "-max") && !blank)
-			limits += text(msg::limit_sample, n, v);
+			running += text(mx::running_sample, v * 3600LL);
+		for (std::size_t q = 0; q < std::size(quantities); ++q)
+			if (name.rfind(quantities[q].first, 0) == 0 && ends_with(name, "-max") && !blank)
+				limits[q] += text(quantities[q].second, n, v);
 	}
-	return family(msg::value_metric, values) + family(msg::error_metric, codes) +
-	       family(msg::erased_metric, erased) + family(msg::info_metric, info) +
-	       family(msg::boots_metric, boots) + family(msg::running_metric, running) +
-	       family(msg::limit_metric, limits);
+	return family(mx::value_metric, values) + family(mx::error_metric, codes) +
+	       family(mx::erased_metric, erased) + family(mx::info_metric, info) +
+	       family(mx::boots_metric, boots) + family(mx::running_metric, running) +
+	       family(mx::temperature_metric, limits[0]) + family(mx::voltage_metric, limits[1]) +
+	       family(mx::power_metric, limits[2]) + family(mx::vswr_metric, limits[3]) + build_info;
 }
 
 // The metrics of a dump of board_of(bads).
@@ -326,28 +340,30 @@ const tool_case metrics_cases[] = {
 	 {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"},
 	 metrics_of({{"boot-count", "3"}, {"gps-fix", "5"}, {"serial-nr", "1234567"}}), "", 0, {}},
 	{"a name's own family", board(), {"--prometheus", "hours-running"},
-	 msg::value_metric + value_sample("hours-running", 1000) + msg::erased_metric +
-		 text(msg::erased_sample, "hours-running", 0) + msg::running_metric +
-		 text(msg::running_sample, 3600000LL),
+	 mx::value_metric + value_sample("hours-running", 1000) + mx::error_metric +
+		 read_sample("hours-running") + mx::erased_metric + erased_sample("hours-running", 0) +
+		 mx::running_metric + text(mx::running_sample, 3600000LL) + build_info,
 	 "", 0, {}},
 	{"a fresh board: erased, no identity, no limits, counts counted",
 	 {{"serial-nr", "65535"}, {"boot-count", "65535"}, {"hours-running", "-1"}, {"temp-pa-max", "-1"}},
 	 {"--prometheus", "serial-nr", "boot-count", "hours-running", "temp-pa-max"},
-	 msg::value_metric + value_sample("serial-nr", 65535) + value_sample("boot-count", 65535) +
-		 value_sample("hours-running", -1) + value_sample("temp-pa-max", -1) + msg::erased_metric +
-		 text(msg::erased_sample, "serial-nr", 1) + text(msg::erased_sample, "boot-count", 1) +
-		 text(msg::erased_sample, "hours-running", 1) + text(msg::erased_sample, "temp-pa-max", 1) +
-		 msg::boots_metric + text(msg::boots_sample, 65535),
+	 mx::value_metric + value_sample("serial-nr", 65535) + value_sample("boot-count", 65535) +
+		 value_sample("hours-running", -1) + value_sample("temp-pa-max", -1) + mx::error_metric +
+		 read_sample("serial-nr") + read_sample("boot-count") + read_sample("hours-running") +
+		 read_sample("temp-pa-max") + mx::erased_metric + erased_sample("serial-nr", 1) +
+		 erased_sample("boot-count", 1) + erased_sample("hours-running", 1) +
+		 erased_sample("temp-pa-max", 1) + mx::boots_metric + text(mx::boots_sample, 65535) + build_info,
 	 "", 0, {}},
 	{"some cannot be read", board_of(broken), {"--prometheus"}, dump_metrics(broken), errors_of(broken),
 	 1, {}},
 	{"none can be read", {}, {"--prometheus"}, dump_metrics(none_readable()),
 	 errors_of(none_readable()), 1, {}},
 	{"named ones that cannot be read", board_of(broken), {"--prometheus", "vswr-max", "temp-pa-max"},
-	 msg::value_metric + value_sample("temp-pa-max", -1) + msg::error_metric +
-		 error_sample("vswr-max", -5) + msg::erased_metric + text(msg::erased_sample, "temp-pa-max", 1),
+	 mx::value_metric + value_sample("temp-pa-max", -1) + mx::error_metric + error_sample("vswr-max", -5) +
+		 read_sample("temp-pa-max") + mx::erased_metric + erased_sample("temp-pa-max", 1) + build_info,
 	 error_of("vswr-max", -5), 1, {}},
-	{"the key prints no sample", board(), {"--prometheus", "key"}, "", "", 0, {}},
+	{"the key prints no sample, the build still its own", board(), {"--prometheus", "key"}, build_info,
+	 "", 0, {}},
 	{"the key is left out", board(), {"--prometheus", "key", "boot-count"}, boot_count_metrics, "", 0, {}},
 	{"an unreadable key counts for nothing", {{"key", "\x01secret"}, {"boot-count", "3"}},
 	 {"--prometheus", "boot-count", "key"}, boot_count_metrics, "", 0, {}},

@@ -172,69 +172,101 @@ std::string family(const char *head, const std::vector<std::string> &samples)
 	return s;
 }
 
+// What ends every run's metrics, with the version the tests pass.
+const std::string build_info = family(metrics::build_metric, {"trelbts_util_build_info{version=\"1.2.3\"} 1"});
+
 const metrics_case metrics_cases[] = {
 	{"every family, each in the readings' order",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 1234567}, {TRELBTS_PAR_VSWR_MAX, -5, 0},
 	  {TRELBTS_PAR_TEMP_PA_MAX, 0, INT32_MIN}, {TRELBTS_PAR_BOOT_COUNT, -2, 0},
 	  {TRELBTS_PAR_GPS_FIX, 0, -300}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9},
-	  {TRELBTS_PAR_PWR_PA_MAX, 0, 40}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 1234567",
-				    "trelbts_parameter{name=\"temp-pa-max\"} -2147483648",
-				    "trelbts_parameter{name=\"gps-fix\"} -300",
-				    "trelbts_parameter{name=\"hours-running\"} 9",
-				    "trelbts_parameter{name=\"pwr-pa-max\"} 40"}) +
-		 family(msg::error_metric, {"trelbts_parameter_read_error{name=\"vswr-max\"} -5",
-					    "trelbts_parameter_read_error{name=\"boot-count\"} -2"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 0",
-					     "trelbts_parameter_erased{name=\"temp-pa-max\"} 0",
-					     "trelbts_parameter_erased{name=\"gps-fix\"} 0",
-					     "trelbts_parameter_erased{name=\"hours-running\"} 0",
-					     "trelbts_parameter_erased{name=\"pwr-pa-max\"} 0"}) +
-		 family(msg::info_metric, {"trelbts_board_info{serial_nr=\"1234567\"} 1"}) +
-		 family(msg::running_metric, {"trelbts_running_seconds_total 32400"}) +
-		 family(msg::limit_metric, {"trelbts_limit{name=\"temp-pa-max\"} -2147483648",
-					    "trelbts_limit{name=\"pwr-pa-max\"} 40"})},
+	  {TRELBTS_PAR_PWR_PA_MAX, 0, 40}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 12},
+	  {TRELBTS_PAR_TEMP_TX_MAX, 0, 70}},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 1234567",
+					"trelbts_parameter{name=\"temp-pa-max\"} -2147483648",
+					"trelbts_parameter{name=\"gps-fix\"} -300",
+					"trelbts_parameter{name=\"hours-running\"} 9",
+					"trelbts_parameter{name=\"pwr-pa-max\"} 40",
+					"trelbts_parameter{name=\"volt-supply-max\"} 12",
+					"trelbts_parameter{name=\"temp-tx-max\"} 70"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"serial-nr\"} 0",
+						"trelbts_parameter_read_error{name=\"vswr-max\",code=\"-5\"} 1",
+						"trelbts_parameter_read_error{name=\"temp-pa-max\"} 0",
+						"trelbts_parameter_read_error{name=\"boot-count\",code=\"-2\"} 1",
+						"trelbts_parameter_read_error{name=\"gps-fix\"} 0",
+						"trelbts_parameter_read_error{name=\"hours-running\"} 0",
+						"trelbts_parameter_read_error{name=\"pwr-pa-max\"} 0",
+						"trelbts_parameter_read_error{name=\"volt-supply-max\"} 0",
+						"trelbts_parameter_read_error{name=\"temp-tx-max\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 0",
+						 "trelbts_parameter_erased{name=\"temp-pa-max\"} 0",
+						 "trelbts_parameter_erased{name=\"gps-fix\"} 0",
+						 "trelbts_parameter_erased{name=\"hours-running\"} 0",
+						 "trelbts_parameter_erased{name=\"pwr-pa-max\"} 0",
+						 "trelbts_parameter_erased{name=\"volt-supply-max\"} 0",
+						 "trelbts_parameter_erased{name=\"temp-tx-max\"} 0"}) +
+		 family(metrics::info_metric, {"trelbts_board_info{serial_nr=\"1234567\"} 1"}) +
+		 family(metrics::running_metric, {"trelbts_running_seconds_total 32400"}) +
+		 family(metrics::temperature_metric, {"trelbts_temperature_limit{name=\"temp-pa-max\"} -2147483648",
+						      "trelbts_temperature_limit{name=\"temp-tx-max\"} 70"}) +
+		 family(metrics::voltage_metric, {"trelbts_supply_voltage_limit{name=\"volt-supply-max\"} 12"}) +
+		 family(metrics::power_metric, {"trelbts_power_limit{name=\"pwr-pa-max\"} 40"}) + build_info},
 	{"an erased serial number or limit: erased 1, no info or limit sample",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 65535}, {TRELBTS_PAR_TEMP_PA_MAX, 0, -1},
 	  {TRELBTS_PAR_VSWR_MAX, 0, 255}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 0}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 65535",
-				    "trelbts_parameter{name=\"temp-pa-max\"} -1",
-				    "trelbts_parameter{name=\"vswr-max\"} 255",
-				    "trelbts_parameter{name=\"volt-supply-max\"} 0"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 1",
-					     "trelbts_parameter_erased{name=\"temp-pa-max\"} 1",
-					     "trelbts_parameter_erased{name=\"vswr-max\"} 1",
-					     "trelbts_parameter_erased{name=\"volt-supply-max\"} 0"}) +
-		 family(msg::limit_metric, {"trelbts_limit{name=\"volt-supply-max\"} 0"})},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 65535",
+					"trelbts_parameter{name=\"temp-pa-max\"} -1",
+					"trelbts_parameter{name=\"vswr-max\"} 255",
+					"trelbts_parameter{name=\"volt-supply-max\"} 0"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"serial-nr\"} 0",
+						"trelbts_parameter_read_error{name=\"temp-pa-max\"} 0",
+						"trelbts_parameter_read_error{name=\"vswr-max\"} 0",
+						"trelbts_parameter_read_error{name=\"volt-supply-max\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 1",
+						 "trelbts_parameter_erased{name=\"temp-pa-max\"} 1",
+						 "trelbts_parameter_erased{name=\"vswr-max\"} 1",
+						 "trelbts_parameter_erased{name=\"volt-supply-max\"} 0"}) +
+		 family(metrics::voltage_metric, {"trelbts_supply_voltage_limit{name=\"volt-supply-max\"} 0"}) +
+		 build_info},
 	{"the counters count through 255 and 65535", {{TRELBTS_PAR_BOOT_COUNT, 0, 65535}, {TRELBTS_PAR_HOURS_RUNNING, 0, 255}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"boot-count\"} 65535",
-				    "trelbts_parameter{name=\"hours-running\"} 255"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
-					     "trelbts_parameter_erased{name=\"hours-running\"} 1"}) +
-		 family(msg::boots_metric, {"trelbts_boots_total 65535"}) +
-		 family(msg::running_metric, {"trelbts_running_seconds_total 918000"})},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"boot-count\"} 65535",
+					"trelbts_parameter{name=\"hours-running\"} 255"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} 0",
+						"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
+						 "trelbts_parameter_erased{name=\"hours-running\"} 1"}) +
+		 family(metrics::boots_metric, {"trelbts_boots_total 65535"}) +
+		 family(metrics::running_metric, {"trelbts_running_seconds_total 918000"}) + build_info},
 	{"a negative count is no count", {{TRELBTS_PAR_BOOT_COUNT, 0, -1}, {TRELBTS_PAR_HOURS_RUNNING, 0, -7}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"boot-count\"} -1",
-				    "trelbts_parameter{name=\"hours-running\"} -7"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
-					     "trelbts_parameter_erased{name=\"hours-running\"} 0"})},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"boot-count\"} -1",
+					"trelbts_parameter{name=\"hours-running\"} -7"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} 0",
+						"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
+						 "trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 build_info},
 	{"seconds with zeros inside", {{TRELBTS_PAR_HOURS_RUNNING, 0, 1000}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 1000"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(msg::running_metric, {"trelbts_running_seconds_total 3600000"})},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 1000"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(metrics::running_metric, {"trelbts_running_seconds_total 3600000"}) + build_info},
 	{"seconds past what an int holds", {{TRELBTS_PAR_HOURS_RUNNING, 0, INT32_MAX}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 2147483647"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(msg::running_metric, {"trelbts_running_seconds_total 7730941129200"})},
-	{"no family without a sample", {{TRELBTS_PAR_BOOT_COUNT, -2, 0}},
-	 family(msg::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} -2"})},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 2147483647"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(metrics::running_metric, {"trelbts_running_seconds_total 7730941129200"}) + build_info},
+	{"nothing read: the error alone, its code a label",
+	 {{TRELBTS_PAR_BOOT_COUNT, -2, 0}},
+	 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\",code=\"-2\"} 1"}) +
+		 build_info},
 	{"the key never, read or not",
 	 {{TRELBTS_PAR_KEY, 0, 424242}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9}, {TRELBTS_PAR_KEY, -5, 0},
 	  {TRELBTS_PAR_KEY, 0, -1}},
-	 family(msg::value_metric, {"trelbts_parameter{name=\"hours-running\"} 9"}) +
-		 family(msg::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(msg::running_metric, {"trelbts_running_seconds_total 32400"})},
-	{"nothing at all", {}, ""},
+	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 9"}) +
+		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
+		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
+		 family(metrics::running_metric, {"trelbts_running_seconds_total 32400"}) + build_info},
+	{"nothing at all: the build alone", {}, build_info},
 };
 
 TEST(Metrics, FamiliesSamplesAndNeverTheKey)
@@ -242,28 +274,53 @@ TEST(Metrics, FamiliesSamplesAndNeverTheKey)
 	for (const auto &c : metrics_cases) {
 		SCOPED_TRACE(c.what);
 		EXPECT_EQ(printed([&](std::FILE *f) {
-				  metrics::print(f, c.readings.data(), c.readings.size());
+				  metrics::print(f, c.readings.data(), c.readings.size(), "1.2.3");
 			  }),
 			  c.out);
 	}
 }
 
-// The limits are the catalogue's "*-max" parameters, and only they: a limit added to the
-// catalogue joins this list.
-TEST(Metrics, TheLimitsAreTheMaxParameters)
+// A sample longer than the printer's buffer still comes out whole.
+TEST(Metrics, ASampleLongerThanTheBufferComesOutWhole)
+{
+	const std::string version(5000, '7');
+	EXPECT_EQ(printed([&](std::FILE *f) { metrics::print(f, nullptr, 0, version.c_str()); }),
+		  family(metrics::build_metric, {"trelbts_util_build_info{version=\"" + version + "\"} 1"}));
+}
+
+// Each limit, a catalogue's "*-max" parameter, is in the family of its quantity, which its
+// name's first word says; no other parameter is in any: a limit added to the catalogue
+// joins its family, and one of a new quantity fails here.
+TEST(Metrics, EachLimitInTheFamilyOfItsQuantity)
 {
 	std::vector<reading> all;
-	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p)
+	std::vector<std::string> want;
+	std::size_t limits = 0;
+	const std::pair<std::string, std::string> quantities[] = {{"temp-", "trelbts_temperature_limit"},
+								  {"volt-", "trelbts_supply_voltage_limit"},
+								  {"pwr-", "trelbts_power_limit"},
+								  {"vswr-", "trelbts_vswr_limit"}};
+	for (const auto &[prefix, metric] : quantities)
+		for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+			const std::string name = p->name;
+			if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, "-max") == 0)
+				want.push_back(metric + "{name=\"" + name + "\"} 7");
+		}
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
 		all.push_back({p->value, 0, 7});
-	const std::string out = printed([&](std::FILE *f) { metrics::print(f, all.data(), all.size()); });
-	std::vector<std::string> limits;
-	for (const char *name : {"temp-supply-max", "temp-soc-max", "temp-fpga-max", "temp-rmsdet-max",
-				 "temp-ocxo-max", "temp-tx-max", "temp-pa-max", "volt-supply-max",
-				 "pwr-supply-max", "pwr-pa-max", "vswr-max"})
-		limits.push_back("trelbts_limit{name=\"" + std::string(name) + "\"} 7");
-	// The limit family comes last.
-	ASSERT_NE(out.find(msg::limit_metric), std::string::npos) << out;
-	EXPECT_EQ(out.substr(out.find(msg::limit_metric)), family(msg::limit_metric, limits));
+		const std::string name = p->name;
+		limits += name.size() > 4 && name.compare(name.size() - 4, 4, "-max") == 0;
+	}
+	const std::string out =
+		printed([&](std::FILE *f) { metrics::print(f, all.data(), all.size(), "1.2.3"); });
+	std::vector<std::string> got;
+	for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+		const std::string line = out.substr(at, end - at);
+		if (line[0] != '#' && line.find("_limit{") != std::string::npos)
+			got.push_back(line);
+	}
+	EXPECT_EQ(got, want) << out;
+	EXPECT_EQ(want.size(), limits); // every "*-max" of the catalogue has a quantity
 }
 
 // A label value is printed as the name stands: the catalogue's names need no escaping.
