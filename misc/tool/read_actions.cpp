@@ -92,7 +92,7 @@ int read_named(const options &o, bool without_secrets, printer &out)
 	return read_together(slots, n, out);
 }
 
-int read_file(const char *file, provision::entries &batch)
+int read_file(const char *file, bool erased_ok, provision::entries &batch)
 {
 	file_ptr owned;
 	std::FILE *f = stdin;
@@ -104,7 +104,7 @@ int read_file(const char *file, provision::entries &batch)
 		}
 		f = owned.get();
 	}
-	const int rc = provision::read(f, batch, say_problem, const_cast<char *>(file));
+	const int rc = provision::read(f, batch, erased_ok, say_problem, const_cast<char *>(file));
 	if (rc < 0) {
 		std::fprintf(stderr, msg::file_error, file, std::strerror(-rc));
 		return status_usage;
@@ -115,7 +115,8 @@ int read_file(const char *file, provision::entries &batch)
 int check_board(const options &o, printer &out)
 {
 	provision::entries batch;
-	if (int st = read_file(o.file_arg, batch); st != status_ok)
+	// Checking that a board is still erased is a use of the check.
+	if (int st = read_file(o.file_arg, true, batch); st != status_ok)
 		return st;
 	// A file cut short may hold nothing: no check can pass for it.
 	if (batch.count == 0) {

@@ -60,8 +60,7 @@ const pinned texts[] = {
 	{"the override", fresh, {"--void-warranty", "-w", "7", "boot-count"},
 	 "Will void warranty on write.\nSuccess setting boot-count=7\n", "", 0},
 	{"a dry run", fresh, {"-n", "-w", "42", "serial-nr"}, "Would set serial-nr=42\n", "", 0},
-	{"a run again", fresh_and("serial-nr=65535\n"), {"-f", batch}, "Unchanged serial-nr=65535\n", "",
-	 0},
+	{"a run again", fresh_and("boot-count=0\n"), {"-f", batch}, "Unchanged boot-count=0\n", "", 0},
 	{"a refusal of a run", fresh_and("boot-count=1\n"), {"-f", batch}, "",
 	 "boot-count: Parameter is already set!\n", 1},
 	{"a failure of a run", fresh_and("vswr-max=1\n"), {"-f", batch}, "", "vswr-max: Error -2\n", 1},
@@ -78,12 +77,13 @@ const pinned texts[] = {
 	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
 	 "key: differs\n", "", 1},
 	{"the problems of a provisioning file",
-	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n" +
-					std::string(4097, 'a') + "\nvswr-max=3"),
+	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n"
+				"temp-pa-max=+0255\n" + std::string(4097, 'a') + "\nvswr-max=3"),
 	 {"-f", batch}, "",
-	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at + "4: name given twice\n" +
-		 at + "5: bad value `x'\n" + at + "6: bad value\n" + at + "7: line too long\n" + at +
-		 "8: unfinished line\n",
+	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at +
+		 "4: name given twice (first on line 3)\n" + at + "5: bad value `x'\n" + at +
+		 "6: bad value\n" + at + "7: erased pattern `+0255'\n" + at + "8: line too long\n" + at +
+		 "9: unfinished line\n",
 	 2},
 	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
 	 batch + ": no parameter to check\n", 2},
