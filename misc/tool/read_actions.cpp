@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "actions.h"
 #include "messages.h"
@@ -92,14 +93,29 @@ int read_named(const options &o, bool without_secrets, printer &out)
 	return read_together(slots, n, out);
 }
 
+bool stdin_reserved;
+
+namespace {
+
+// Whether f is the file that stands in for a closed standard input, as /dev/stdin,
+// /dev/fd/0 or /proc/self/fd/0 open it then.
+bool is_reserved_stdin(std::FILE *f)
+{
+	struct stat in, opened;
+	return stdin_reserved && fstat(0, &in) == 0 && fstat(fileno(f), &opened) == 0 &&
+	       in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
+}
+
+} // namespace
+
 int read_file(const char *file, bool erased_ok, provision::entries &batch)
 {
 	file_ptr owned;
 	std::FILE *f = stdin;
 	if (std::strcmp(file, "-") != 0) {
 		owned.reset(std::fopen(file, "r"));
-		if (!owned) {
-			std::fprintf(stderr, msg::file_error, file, std::strerror(errno));
+		if (!owned || is_reserved_stdin(owned.get())) {
+			std::fprintf(stderr, msg::file_error, file, std::strerror(owned ? EBADF : errno));
 			return status_usage;
 		}
 		f = owned.get();

@@ -344,13 +344,22 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 	}
 }
 
-// A closed stdin still cannot be read, for a run or a check.
+// A closed stdin still cannot be read, for a run or a check, by any of its names: the
+// /dev/null that stands in for it is no empty file. Open, each name reads it.
 TEST_F(Board, AProvisioningFileOnAClosedStdin)
 {
-	for (const char *action : {"-f", "-c"})
-		check({action, set_files, {action, "-"}, "",
-		       file_error("-", EBADF), 2, set_files},
-		      out::pipe, nullptr, closed_in);
+	for (const std::string action : {"-f", "-c"}) {
+		const bool run = action == "-f";
+		for (const char *name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+			check({name, with_batch("serial-nr=42\n"), {action, name}, "", file_error(name, EBADF),
+			       2, set_files},
+			      out::pipe, nullptr, closed_in);
+			check({name, with_batch("serial-nr=42\n"), {"-n", action, name},
+			       run ? would("serial-nr", 42) : differs("serial-nr", 42, 65535), "", run ? 0 : 1,
+			       set_files},
+			      out::pipe, batch.c_str());
+		}
+	}
 }
 
 // The same with the file on stdin, as "-".

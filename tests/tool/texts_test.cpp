@@ -17,6 +17,7 @@ struct pinned {
 	int status;
 	run::out stdout_to = run::out::pipe;
 	const char *link = nullptr; // temp-soc-max made a link to this parameter
+	bool closed_stdin = false;
 };
 
 void PrintTo(const pinned &p, std::ostream *os) { *os << p.what; }
@@ -28,7 +29,8 @@ TEST_P(Texts, AreTheToolsOwn)
 	const pinned &p = GetParam();
 	if (p.link)
 		std::filesystem::create_symlink(p.link, scratch::path("temp-soc-max"));
-	check({p.what, p.before, p.args, p.out, p.err, p.status, {}}, p.stdout_to);
+	check({p.what, p.before, p.args, p.out, p.err, p.status, {}}, p.stdout_to, nullptr,
+	      p.closed_stdin ? closed_in : none);
 }
 
 std::string names()
@@ -85,6 +87,8 @@ const pinned texts[] = {
 		 "6: bad value\n" + at + "7: erased pattern `+0255'\n" + at + "8: line too long\n" + at +
 		 "9: unfinished line\n",
 	 2},
+	{"a closed standard input by another name", {}, {"-c", "/dev/stdin"}, "",
+	 "/dev/stdin: Bad file descriptor\n", 2, out::pipe, nullptr, true},
 	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
 	 batch + ": no parameter to check\n", 2},
 	{"the version", {}, {"-V"},
