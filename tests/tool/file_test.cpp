@@ -113,7 +113,7 @@ const tool_case erased_cases[] = {
 	 "", 0, provisioned},
 	{"the override with -J", files_and_batch(provisioned, placeholders),
 	 {"--void-warranty", "-J", "-f", batch},
-	 R"({"written":["serial-nr","temp-tx-max","pwr-pa-max"],"unchanged":["boot-count"],"refused":{},"unreadable":{}})" "\n",
+	 R"({"written":["serial-nr","temp-tx-max","pwr-pa-max"],"unchanged":["boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n",
 	 warns, 0, erased_by_placeholders},
 	{"a check of a fresh board", files_and_batch(fresh_board, "serial-nr=-1\ntemp-tx-max=-0001\n"),
 	 {"-c", batch}, "", "", 0, fresh_board},

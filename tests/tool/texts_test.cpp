@@ -101,9 +101,9 @@ const pinned texts[] = {
 	 "\"unreadable\":{\"key\":-2,\"vswr-max\":-2}}\n",
 	 "key: Error -2\nvswr-max: Error -2\n", 1},
 	{"a run as data", fresh_and("serial-nr=42\nboot-count=0\n"), {"-J", "-f", batch},
-	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"],\"refused\":{},\"unreadable\":{}}\n", "", 0},
+	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"],\"refused\":{},\"unreadable\":{},\"failed\":{}}\n", "", 0},
 	{"a dry run as data", fresh, {"-J", "-n", "-w", "42", "serial-nr"},
-	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[],\"refused\":{},\"unreadable\":{}}\n", "", 0},
+	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[],\"refused\":{},\"unreadable\":{},\"failed\":{}}\n", "", 0},
 	{"the version as data", {}, {"-J", "-V"},
 	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
 	 "\"parameters\":[" + json_names() + "],\"secret\":[\"key\"]}\n",
