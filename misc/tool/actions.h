@@ -39,10 +39,6 @@ int provision_board(const options &o, printer &out);
 // file, else the run's status.
 int read_file(const char *file, bool erased_ok, provision::entries &batch);
 
-// Set when standard input was closed at the start and /dev/null stands in for it: a name
-// that opens that file is read as the closed standard input, which cannot be read.
-extern bool stdin_reserved;
-
 // Releases the slots' locks, so that nothing printed after holds up a writer.
 void release_locks(run_slot *slots, std::size_t n);
 

@@ -37,7 +37,6 @@ void reserve_std_fds()
 		const int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
 		if (got != fd)
 			std::_Exit(status_failed);
-		stdin_reserved |= fd == 0;
 	}
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "actions.h"
@@ -93,17 +94,16 @@ int read_named(const options &o, bool without_secrets, printer &out)
 	return read_together(slots, n, out);
 }
 
-bool stdin_reserved;
-
 namespace {
 
-// Whether f is the file that stands in for a closed standard input, as /dev/stdin,
-// /dev/fd/0 or /proc/self/fd/0 open it then.
-bool is_reserved_stdin(std::FILE *f)
+// Whether f is the file of a standard input that "-" cannot read: open for writing only,
+// as the /dev/null that stands in for a closed one is. /dev/stdin, /dev/fd/0 and
+// /proc/self/fd/0 open that file anew, for reading.
+bool is_unreadable_stdin(std::FILE *f)
 {
 	struct stat in, opened;
-	return stdin_reserved && fstat(0, &in) == 0 && fstat(fileno(f), &opened) == 0 &&
-	       in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
+	return (fcntl(0, F_GETFL) & O_ACCMODE) == O_WRONLY && fstat(0, &in) == 0 &&
+	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
 }
 
 } // namespace
@@ -114,7 +114,7 @@ int read_file(const char *file, bool erased_ok, provision::entries &batch)
 	std::FILE *f = stdin;
 	if (std::strcmp(file, "-") != 0) {
 		owned.reset(std::fopen(file, "r"));
-		if (!owned || is_reserved_stdin(owned.get())) {
+		if (!owned || is_unreadable_stdin(owned.get())) {
 			std::fprintf(stderr, msg::file_error, file, std::strerror(owned ? EBADF : errno));
 			return status_usage;
 		}

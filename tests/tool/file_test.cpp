@@ -345,7 +345,7 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 }
 
 // A closed stdin still cannot be read, for a run or a check, by any of its names: the
-// /dev/null that stands in for it is no empty file. Open, each name reads it.
+// /dev/null that stands in for it is no empty file. Open for reading, each name reads it.
 TEST_F(Board, AProvisioningFileOnAClosedStdin)
 {
 	for (const std::string action : {"-f", "-c"}) {
@@ -360,6 +360,16 @@ TEST_F(Board, AProvisioningFileOnAClosedStdin)
 			      out::pipe, batch.c_str());
 		}
 	}
+	// A stdin open for writing only cannot be read either, though its file could be.
+	std::vector<std::string> words = {"sh", "-c", "exec 0>>\"$0\" && exec \"$@\"", batch};
+	for (const std::string &w : launcher())
+		words.push_back(w);
+	scratch::put("batch", "serial-nr=42\n");
+	scratch::put("serial-nr", "65535");
+	const result r = tool({"-f", "/dev/stdin"}, out::pipe, words, nullptr, none, hang_ms);
+	EXPECT_EQ(r.err, file_error("/dev/stdin", EBADF));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(scratch::get("serial-nr"), "65535");
 }
 
 // The same with the file on stdin, as "-".
