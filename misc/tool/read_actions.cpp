@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "actions.h"
 #include "messages.h"
@@ -98,11 +98,13 @@ namespace {
 
 // Whether f is the file of a standard input that "-" cannot read: open for writing only,
 // as the /dev/null that stands in for a closed one is. /dev/stdin, /dev/fd/0 and
-// /proc/self/fd/0 open that file anew, for reading.
+// /proc/self/fd/0 open that file anew, for reading. A read of no bytes tells, through the
+// pread(2) that the run's reads bind anyway.
 bool is_unreadable_stdin(std::FILE *f)
 {
+	char none;
 	struct stat in, opened;
-	return (fcntl(0, F_GETFL) & O_ACCMODE) == O_WRONLY && fstat(0, &in) == 0 &&
+	return pread(0, &none, 0, 0) < 0 && errno == EBADF && fstat(0, &in) == 0 &&
 	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
 }
 
