@@ -23,6 +23,7 @@
 #include "own_log.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
 
 namespace {
 
@@ -484,8 +485,8 @@ TEST_P(Unheard, ChangesAreNamedAfterTheWait)
 	std::string unrecorded;
 	for (const record &r : c.records)
 		if (r.severity != LOG_ERR)
-			unrecorded += r.text.substr(0, r.text.find(':')) +
-				      ": change not recorded in the system log\n";
+			unrecorded += tool_texts::text(trelbts::msg::not_recorded,
+						       r.text.substr(0, r.text.find(':')).c_str());
 	for (const kind k : kinds) {
 		SCOPED_TRACE(kind_name(k));
 		listener log(k);

@@ -38,7 +38,7 @@ const tool_case usage_cases[] = {
 	{"non-ASCII name", {}, {"s\xc3\xa9rial\xff"}, "", not_a_parameter("s\xc3\xa9rial\xff"),
 	 2, {}},
 	{"very long name", {}, {std::string(10000, 'n')}, "",
-	 "`" + std::string(10000, 'n') + "' is not a valid parameter\n", 2, {}},
+	 not_a_parameter(std::string(10000, 'n')), 2, {}},
 	{"name checked before a bad value", {}, {"-w", "abc", "foo"}, "",
 	 not_a_parameter("foo"), 2, {}},
 };
