@@ -35,8 +35,9 @@ int write_one(unsigned int par, const options &o, printer &out);
 int provision_board(const options &o, printer &out);
 
 // Reads and checks the whole provisioning file (stdin for "-"), saying each problem of its
-// text: status_ok when batch holds the whole file, else the run's status.
-int read_file(const char *file, provision::entries &batch);
+// text, an erased pattern among them unless erased_ok: status_ok when batch holds the whole
+// file, else the run's status.
+int read_file(const char *file, bool erased_ok, provision::entries &batch);
 
 // Releases the slots' locks, so that nothing printed after holds up a writer.
 void release_locks(run_slot *slots, std::size_t n);

@@ -53,10 +53,15 @@ void json_printer::refused(unsigned int par, std::int32_t want, std::int32_t hav
 		changes_.refused[changes_.n_refused++] = {par, 0, want, have};
 }
 
-void json_printer::failed(unsigned int par, int, bool holds_new)
+void json_printer::failed(unsigned int par, int rc, bool holds_new)
 {
 	if (holds_new)
 		changes_.written.add(par);
+	for (std::size_t i = 0; i < changes_.n_failed; ++i)
+		if (changes_.failed[i].par == par)
+			return; // its first failure is the one kept
+	if (changes_.n_failed < TRELBTS_PAR_COUNT)
+		changes_.failed[changes_.n_failed++] = {par, rc, 0};
 }
 
 void json_printer::end()

@@ -41,11 +41,11 @@ std::size_t utf8_length(const char *s, std::size_t left)
 // The characters with an escape of their own, each before its letter.
 constexpr char short_escapes[] = "\"\"\\\\\bb\ff\nn\rr\tt";
 
-// The member "unreadable": NAME:CODE for each record that could not be read.
+// The member "unreadable" (or another of codes): NAME:CODE for each record with a code.
 template <typename Record>
-void unreadable(writer &w, const Record *r, std::size_t n)
+void unreadable(writer &w, const Record *r, std::size_t n, const char *member = "unreadable")
 {
-	w.begin_object("unreadable");
+	w.begin_object(member);
 	for (std::size_t i = 0; i < n; ++i)
 		if (r[i].rc < 0)
 			w.number(par_name(r[i].par), r[i].rc);
@@ -226,6 +226,7 @@ void print_changes(std::FILE *to, bool dry_run, const changes &c)
 		want_have(w, c.refused[i]);
 	w.end_object();
 	unreadable(w, c.unreadable, c.n_unreadable);
+	unreadable(w, c.failed, c.n_failed, "failed");
 	w.end_object();
 	w.end_line();
 }

@@ -54,7 +54,8 @@ void print_readings(std::FILE *to, const reading *r, std::size_t n);
 // difference of a secret is {}, so that its values are not printed. match: nothing in either.
 void print_check(std::FILE *to, const comparison *c, std::size_t n);
 // -w and -f: {"written":[NAME,...],"unchanged":[...],"refused":{NAME:{"want":W,"have":H},...},
-// "unreadable":{NAME:CODE,...}}; a dry run says "would_write". The key's refusal is {}.
+// "unreadable":{NAME:CODE,...},"failed":{NAME:CODE,...}}; a dry run says "would_write". The
+// key's refusal is {}.
 void print_changes(std::FILE *to, bool dry_run, const changes &c);
 // -V: {"version":V,"parameter_directory":DIR,"parameters":[every name, catalogue order],
 // "secret":[the names of the secret ones]}.

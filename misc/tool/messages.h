@@ -25,13 +25,18 @@ inline constexpr char file_error[] = "%s: %s\n";	    // FILE: strerror
 inline constexpr char nothing_to_check[] = "%s: no parameter to check\n";
 
 // What file_problem says of a provisioning file's line (provision.h says which line gets
-// which). A label of a quoted text is followed by what the line holds, in `...' quotes.
+// which). A label of a quoted text is followed by what the line holds, between quote_begin
+// and quote_end, with quote_cut before the end where more followed.
 inline constexpr char line_too_long[] = "line too long";
 inline constexpr char malformed_line[] = "malformed line";
 inline constexpr char unknown_name[] = "unknown name"; // a label
-inline constexpr char name_twice[] = "name given twice";
+inline constexpr char name_twice[] = "name given twice (first on line %llu)";
 inline constexpr char bad_value[] = "bad value"; // a label, but for a secret
+inline constexpr char erased_value[] = "erased pattern"; // a label, but for a secret
 inline constexpr char unfinished_line[] = "unfinished line"; // the last, cut before its end
+inline constexpr char quote_begin[] = " `";
+inline constexpr char quote_cut[] = "...";
+inline constexpr char quote_end[] = "'";
 
 // Failures and refusals, on stderr: status 1. A single -w keeps the short lines that
 // scripts match byte for byte (the CR LF included); a run of several names each parameter

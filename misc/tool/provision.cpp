@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "provision.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -19,12 +20,12 @@ public:
 	quoted(std::string_view label, std::string_view text)
 	{
 		put(label);
-		put(" `");
+		put(msg::quote_begin);
 		for (std::size_t i = 0; i < text.size() && i < quote_max; ++i)
 			put_byte(static_cast<unsigned char>(text[i]));
 		if (text.size() > quote_max)
-			put("...");
-		put("'");
+			put(msg::quote_cut);
+		put(msg::quote_end);
 		buf_[n_] = '\0';
 	}
 
@@ -48,13 +49,17 @@ private:
 				buf_[n_++] = c;
 	}
 
-	char buf_[sizeof msg::unknown_name - 1 + sizeof " `" - 1 + 4 * quote_max + sizeof "...'"];
+	static constexpr std::size_t label_max =
+		std::max({sizeof msg::unknown_name, sizeof msg::bad_value, sizeof msg::erased_value});
+	char buf_[label_max + sizeof msg::quote_begin + 4 * quote_max + sizeof msg::quote_cut +
+		  sizeof msg::quote_end];
 	std::size_t n_ = 0;
 };
 
 class reader {
 public:
-	reader(entries &out, problem_fn problem, void *ctx) : out_(out), problem_(problem), ctx_(ctx)
+	reader(entries &out, bool erased_ok, problem_fn problem, void *ctx)
+		: out_(out), problem_(problem), ctx_(ctx), erased_ok_(erased_ok)
 	{
 		out_.count = 0;
 	}
@@ -92,18 +97,21 @@ public:
 		if (par < 0)
 			return report(quoted(msg::unknown_name, std::string_view(text, eq)).c_str());
 		const unsigned int p = static_cast<unsigned int>(par);
-		if (seen_[p])
-			return report(msg::name_twice);
-		seen_[p] = true;
+		if (first_[p] != 0) {
+			char twice[sizeof msg::name_twice + 20]; // 20 digits hold any line number
+			std::snprintf(twice, sizeof twice, msg::name_twice, first_[p]);
+			return report(twice);
+		}
+		first_[p] = line_;
 		// Not substr(), which could throw and would bring in libstdc++.
 		const std::string_view value(text + eq + 1, len - eq - 1);
 		int32_t v;
-		if (parse_decimal(value, v))
+		const bool number = parse_decimal(value, v);
+		// A placeholder reads as never provisioned: the board would take it for erased.
+		if (number && (erased_ok_ || !trelbts_par_is_erased(v)))
 			out_.at[out_.count++] = {line_, p, v};
-		else if (is_secret(p)) // a mistyped secret is still close to it
-			report(msg::bad_value);
 		else
-			report(quoted(msg::bad_value, value).c_str());
+			report_value(number ? msg::erased_value : msg::bad_value, p, value);
 	}
 
 	int problems() const { return problems_; }
@@ -112,6 +120,14 @@ public:
 	char buf[line_max + 1];
 
 private:
+	void report_value(const char *label, unsigned int p, std::string_view value)
+	{
+		if (is_secret(p)) // a mistyped secret is still close to it
+			report(label);
+		else
+			report(quoted(label, value).c_str());
+	}
+
 	void report(const char *message)
 	{
 		if (problems_ < INT32_MAX)
@@ -124,14 +140,15 @@ private:
 	void *ctx_;
 	unsigned long long line_ = 0;
 	int problems_ = 0;
-	bool seen_[TRELBTS_PAR_COUNT] = {};
+	bool erased_ok_;
+	unsigned long long first_[TRELBTS_PAR_COUNT] = {}; // the line that named it, or 0
 };
 
 } // namespace
 
-int read(std::FILE *f, entries &out, problem_fn problem, void *ctx)
+int read(std::FILE *f, entries &out, bool erased_ok, problem_fn problem, void *ctx)
 {
-	reader r(out, problem, ctx);
+	reader r(out, erased_ok, problem, ctx);
 	std::size_t len = 0; // bytes of the current line, also beyond what buf keeps
 	for (;;) {
 		const int c = std::getc(f);

@@ -11,11 +11,14 @@
 //   - a control byte other than tab, or no '=':  problem "malformed line"
 //   - NAME=VALUE, split at the first '=': NAME must be exactly a catalogue name (no white
 //     space around it), else "unknown name `NAME'"; a name already met on an earlier line
-//     is "name given twice"; VALUE is read as -w reads its value (leading blanks and one
-//     sign, base 10, int32, nothing after it), else "bad value `VALUE'" ("bad value" alone
-//     for a secret, whose text stays out of every problem line).
+//     is "name given twice (first on line N)"; VALUE is read as -w reads its value
+//     (leading blanks and one sign, base 10, int32, nothing after it), else
+//     "bad value `VALUE'"; a value that is an erased pattern (trelbts_par_is_erased,
+//     however it is spelt) is "erased pattern `VALUE'" unless the caller takes erased
+//     values. A secret's problem is its label alone: its text stays out of every line.
 // A line gets at most one problem, the first in the order above. This is exactly what
-// the tool's dump prints, plus blank lines, comments and CR LF line ends.
+// the tool's dump prints, plus blank lines, comments and CR LF line ends; a dump of a
+// board that holds an erased pattern reads only where erased values are taken.
 //
 // A quoted NAME or VALUE shows the first quote_max bytes of the line's text, each byte
 // outside 0x20-0x7e and each backslash as \xHH (upper-case hex), then "..." when more
@@ -52,9 +55,10 @@ struct entries {
 // call only: a quoted one is built in the reader's own fixed buffer).
 using problem_fn = void (*)(void *ctx, unsigned long long line, const char *message);
 
-// Reads f to its end and fills out with the valid entries in file order. Returns the
-// number of problems reported, or a negated errno when f cannot be read (what was met
-// before stays reported). Memory use does not depend on the input.
-int read(std::FILE *f, entries &out, problem_fn problem, void *ctx);
+// Reads f to its end and fills out with the valid entries in file order; with erased_ok,
+// an erased pattern is a value like any other. Returns the number of problems reported, or
+// a negated errno when f cannot be read (what was met before stays reported). Memory use
+// does not depend on the input.
+int read(std::FILE *f, entries &out, bool erased_ok, problem_fn problem, void *ctx);
 
 } // namespace trelbts::provision

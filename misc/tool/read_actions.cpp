@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "actions.h"
 #include "messages.h"
@@ -92,19 +94,35 @@ int read_named(const options &o, bool without_secrets, printer &out)
 	return read_together(slots, n, out);
 }
 
-int read_file(const char *file, provision::entries &batch)
+namespace {
+
+// Whether f is the file of a standard input that "-" cannot read: open for writing only,
+// as the /dev/null that stands in for a closed one is. /dev/stdin, /dev/fd/0 and
+// /proc/self/fd/0 open that file anew, for reading. A read of no bytes tells, through the
+// pread(2) that the run's reads bind anyway.
+bool is_unreadable_stdin(std::FILE *f)
+{
+	char none;
+	struct stat in, opened;
+	return pread(0, &none, 0, 0) < 0 && errno == EBADF && fstat(0, &in) == 0 &&
+	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
+}
+
+} // namespace
+
+int read_file(const char *file, bool erased_ok, provision::entries &batch)
 {
 	file_ptr owned;
 	std::FILE *f = stdin;
 	if (std::strcmp(file, "-") != 0) {
 		owned.reset(std::fopen(file, "r"));
-		if (!owned) {
-			std::fprintf(stderr, msg::file_error, file, std::strerror(errno));
+		if (!owned || is_unreadable_stdin(owned.get())) {
+			std::fprintf(stderr, msg::file_error, file, std::strerror(owned ? EBADF : errno));
 			return status_usage;
 		}
 		f = owned.get();
 	}
-	const int rc = provision::read(f, batch, say_problem, const_cast<char *>(file));
+	const int rc = provision::read(f, batch, erased_ok, say_problem, const_cast<char *>(file));
 	if (rc < 0) {
 		std::fprintf(stderr, msg::file_error, file, std::strerror(-rc));
 		return status_usage;
@@ -115,7 +133,8 @@ int read_file(const char *file, provision::entries &batch)
 int check_board(const options &o, printer &out)
 {
 	provision::entries batch;
-	if (int st = read_file(o.file_arg, batch); st != status_ok)
+	// Checking that a board is still erased is a use of the check.
+	if (int st = read_file(o.file_arg, true, batch); st != status_ok)
 		return st;
 	// A file cut short may hold nothing: no check can pass for it.
 	if (batch.count == 0) {

@@ -44,13 +44,16 @@ struct name_list {
 
 // What a write run found: its names, and what stopped it before any write. A refusal keeps
 // what the line wants and what the board holds; an unreadable parameter (rc < 0), the code
-// of its error line, when it could not be opened, locked or read for the write.
+// of its error line, when it could not be opened, locked or read for the write. A failed
+// write keeps the code of its error line, the first where there were more.
 struct changes {
 	name_list written, unchanged;
 	comparison refused[TRELBTS_PAR_COUNT];
 	std::size_t n_refused = 0;
 	reading unreadable[TRELBTS_PAR_COUNT];
 	std::size_t n_unreadable = 0;
+	reading failed[TRELBTS_PAR_COUNT];
+	std::size_t n_failed = 0;
 };
 
 } // namespace trelbts

@@ -165,7 +165,8 @@ int write_one(unsigned int par, const options &o, printer &out)
 int provision_board(const options &o, printer &out)
 {
 	provision::entries batch;
-	if (int st = read_file(o.file_arg, batch); st != status_ok)
+	// An erased pattern is no value to provision; under the override, it erases.
+	if (int st = read_file(o.file_arg, o.void_warranty, batch); st != status_ok)
 		return st;
 	write_run r{batch.at, batch.count, o, voice::named, out, {}, {}};
 	return run_writes(r);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The tool's texts as its tests expect them: the formats of misc/tool/messages.h with their
-// values filled in, for the store's tests that run the tool, which write none of them out.
-// tests/tool/texts_test.cpp pins every one literally; the tool's behaviour tests also
-// spell out the lines they expect, as a script that reads the tool would.
+// values filled in. Every test that expects one takes it from here, so that a new wording
+// changes messages.h, the manual page and tests/tool/texts_test.cpp, which alone pins them
+// literally, as a script that reads the tool would.
 #pragma once
 
 #include <cstddef>

@@ -221,7 +221,7 @@ const tool_case check_cases[] = {
 	 R"({"match":false,"differences":{"vswr-max":{"want":8,"have":7}},"unreadable":{}})" "\n", "", 1,
 	 {}},
 	{"a problem of the text prints no object", files_and_batch(checked, "vswr-max=7\nfoo=2\n"),
-	 {"-J", "-c", batch}, "", at + "2: unknown name `foo'\n", 2, {}},
+	 {"-J", "-c", batch}, "", problem(2, unknown_name("foo")), 2, {}},
 	{"nothing to check prints no object", files_and_batch(checked, "# nothing\n"), {"-J", "-c", batch},
 	 "", nothing_to_check(batch), 2, {}},
 	{"a missing file prints no object", checked, {"-J", "-c", batch}, "", file_error(batch, ENOENT), 2,
@@ -235,66 +235,66 @@ INSTANTIATE_TEST_SUITE_P(JsonCheck, Tool, testing::ValuesIn(check_cases), case_n
 const std::string three = "temp-pa-max=85\nserial-nr=42\nboot-count=7\n";
 const tool_case write_cases[] = {
 	{"a write", {{"serial-nr", "-1"}}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
+	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
 	{"a write of the key", {{"key", "-1"}}, {"-w", "424242", "key", "-J"},
-	 R"({"written":["key"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 0, {{"key", "424242"}}},
+	 R"({"written":["key"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"key", "424242"}}},
 	{"a refused write says what the board holds", {{"serial-nr", "0"}}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
+	 R"({"written":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
 	{"a write of a missing file", {}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2}})" "\n", error(-2), 1, {{"serial-nr", missing}}},
+	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2},"failed":{}})" "\n", error(-2), 1, {{"serial-nr", missing}}},
 	{"a bad value prints no object", {{"serial-nr", "-1"}}, {"-J", "-w", "4x", "serial-nr"}, "",
 	 not_a_value("4x"), 2, {{"serial-nr", "-1"}}},
 	{"a dry run", {{"serial-nr", "-1"}}, {"-J", "-n", "-w", "42", "serial-nr"},
-	 R"({"would_write":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 0, {{"serial-nr", "-1"}}},
+	 R"({"would_write":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "-1"}}},
 	{"a refused dry run", {{"serial-nr", "0"}}, {"-J", "-n", "-w", "42", "serial-nr"},
-	 R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
+	 R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
 	{"-q leaves the object", {{"serial-nr", "-1"}}, {"-qJ", "-w", "42", "serial-nr"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
+	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
 	{"the override's notice goes to stderr", {{"serial-nr", "0"}},
-	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n",
+	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
 	 warns, 0, {{"serial-nr", "7"}}},
 	{"the notice goes to stderr for a -J after it, at every mention", {{"serial-nr", "0"}},
 	 {"--void-warranty", "-w", "7", "--void", "serial-nr", "--json"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", warns + warns, 0, {{"serial-nr", "7"}}},
+	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", warns + warns, 0, {{"serial-nr", "7"}}},
 	{"a refused write of the key keeps its values out", {{"key", "5"}}, {"-J", "-w", "6", "key"},
-	 R"({"written":[],"unchanged":[],"refused":{"key":{}},"unreadable":{}})" "\n", set, 1, {{"key", "5"}}},
+	 R"({"written":[],"unchanged":[],"refused":{"key":{}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"key", "5"}}},
 	{"the notice comes before the errors", {}, {"--void-warranty", "-J", "-w", "7", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2}})" "\n", warns + error(-2), 1, {}},
+	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2},"failed":{}})" "\n", warns + error(-2), 1, {}},
 	{"a run", files_and_batch(partly_done, three), {"-J", "-f", batch},
-	 R"({"written":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{}})" "\n", "", 0,
+	 R"({"written":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
 	 {{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "7"}}},
 	{"a dry run of a file", files_and_batch(partly_done, three), {"-J", "-n", "-f", batch},
-	 R"({"would_write":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{}})" "\n", "", 0,
+	 R"({"would_write":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
 	 partly_done},
 	{"a refused run lists nothing done, and what it refuses",
 	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=9\n"), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{}})" "\n", refused_of("boot-count"), 1, partly_done},
+	 R"({"written":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{},"failed":{}})" "\n", refused_of("boot-count"), 1, partly_done},
 	{"a refused dry run lists nothing done", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
 	 {"-J", "-n", "-f", batch},
-	 R"({"would_write":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{}})" "\n", refused_of("boot-count"), 1,
+	 R"({"would_write":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{},"failed":{}})" "\n", refused_of("boot-count"), 1,
 	 partly_done},
 	{"a run that cannot read a parameter lists nothing done, and its code",
 	 files_and_batch(partly_done, "temp-pa-max=85\nvswr-max=1\n"), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"vswr-max":-2}})" "\n", error_of("vswr-max", -2),
+	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"vswr-max":-2},"failed":{}})" "\n", error_of("vswr-max", -2),
 	 1, partly_done},
 	{"a dry run gives every refusal and every unreadable one, in the file's order, the key's values out",
 	 files_and_batch({{"serial-nr", "42"}, {"boot-count", "7"}, {"hours-running", ""}, {"key", "5"}},
 			 "boot-count=9\nvswr-max=1\nkey=6\nhours-running=3\nserial-nr=42\n"),
 	 {"-J", "-n", "-f", batch},
 	 R"({"would_write":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7},"key":{}},)"
-	 R"("unreadable":{"vswr-max":-2,"hours-running":-5}})" "\n",
+	 R"("unreadable":{"vswr-max":-2,"hours-running":-5},"failed":{}})" "\n",
 	 refused_of("boot-count") + error_of("vswr-max", -2) + refused_of("key") + error_of("hours-running", -5), 1,
 	 {{"serial-nr", "42"}, {"boot-count", "7"}, {"hours-running", ""}, {"key", "5"}}},
 	{"the key in a run", files_and_batch({{"key", "-1"}, {"serial-nr", "42"}}, "serial-nr=42\nkey=424242\n"),
-	 {"-J", "-f", batch}, R"({"written":["key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{}})" "\n", "", 0,
+	 {"-J", "-f", batch}, R"({"written":["key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
 	 {{"key", "424242"}}},
 	{"an empty file", files_and_batch(partly_done, ""), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 0, partly_done},
+	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, partly_done},
 	{"an override run", files_and_batch({{"serial-nr", "3"}}, "serial-nr=5\n"),
-	 {"--void-warranty", "-J", "-f", batch}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", warns,
+	 {"--void-warranty", "-J", "-f", batch}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", warns,
 	 0, {{"serial-nr", "5"}}},
 	{"a problem of the text prints no object", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=4x\n"),
-	 {"-J", "-f", batch}, "", at + "2: bad value `4x'\n", 2, partly_done},
+	 {"-J", "-f", batch}, "", problem(2, bad_value("4x")), 2, partly_done},
 	{"a missing file prints no object", partly_done, {"-J", "-f", batch}, "", file_error(batch, ENOENT),
 	 2, partly_done},
 	{"a name with the file prints no object", files_and_batch(partly_done, three),
@@ -487,12 +487,27 @@ TEST_F(Board, TwoNamesOfOneFile)
 	scratch::put("boot-count", "-1");
 	fs::create_hard_link(scratch::path("boot-count"), scratch::path("temp-soc-max"));
 	scratch::put("batch", "boot-count=3\ntemp-soc-max=4\n");
-	check({"a run", {}, {"-J", "-f", batch}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n",
+	check({"a run", {}, {"-J", "-f", batch}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
 	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
-	check({"a dry run", {}, {"-J", "-nf", batch}, R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n",
+	check({"a dry run", {}, {"-J", "-nf", batch}, R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
 	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
 	check({"a read", {}, {"-a", "temp-soc-max", "boot-count"}, "temp-soc-max=-1\nboot-count=-1\n", "",
 	       0, {}});
+}
+
+// A write that fails gives the code of its error line in "failed"; the run stops there. The
+// tool's own OOM score refuses 5000 (-EINVAL) where a parameter links to it, and the
+// tool puts its old score back: the file holds no new value, so it is not written.
+TEST_F(Board, AFailedWriteGivesItsCode)
+{
+	fs::create_symlink("/proc/self/oom_score_adj", scratch::path("boot-count"));
+	check({"a write", {}, {"--void-warranty", "-J", "-w", "5000", "boot-count"},
+	       R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-22}})" "\n",
+	       warns + error(-22), 1, {}});
+	check({"a run", {{"serial-nr", "-1"}, {"vswr-max", "-1"}, {"batch", "serial-nr=5\nboot-count=5000\nvswr-max=30\n"}},
+	       {"--void-warranty", "-J", "-f", batch},
+	       R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-22}})" "\n",
+	       warns + error_of("boot-count", -22), 1, {{"serial-nr", "5"}, {"vswr-max", "-1"}}});
 }
 
 // True while someone else holds a lock on the file that keeps a writer out.

@@ -13,31 +13,31 @@ namespace {
 const std::string nul_line("serial-nr=1\0\n", 13);
 const tool_case file_cases[] = {
 	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, "",
-	 at + "2: malformed line\n", 2, set_files},
+	 problem(2, msg::malformed_line), 2, set_files},
 	{"every problem, in file order",
 	 with_batch("# factory line 3\nfoo=1\nserial-nr=1\r\nserial-nr=2\nboot-count=12abc\n" +
 		    nul_line + "\x01\xff\xfe\n\nkey=1"),
 	 {"--file", batch}, "",
-	 at + "2: unknown name `foo'\n" + at + "4: name given twice\n" + at +
-		 "5: bad value `12abc'\n" + at + "6: malformed line\n" + at + "7: malformed line\n" +
-		 at + "9: unfinished line\n",
+	 problem(2, unknown_name("foo")) + problem(4, name_twice(3)) + problem(5, bad_value("12abc")) +
+		 problem(6, msg::malformed_line) + problem(7, msg::malformed_line) +
+		 problem(9, msg::unfinished_line),
 	 2, set_files},
 	{"a problem line shows the bytes read", with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
 	 {"-f", batch}, "",
-	 at + "1: unknown name `\\xEF\\xBB\\xBFserial-nr'\n" + at + "2: bad value `5 '\n", 2, set_files},
+	 problem(1, unknown_name("\\xEF\\xBB\\xBFserial-nr")) + problem(2, bad_value("5 ")), 2, set_files},
 	{"problems with the override write nothing", with_batch("serial-nr=1\nboot-count=x\n"),
-	 {"--void-warranty", "-f", batch}, warns, at + "2: bad value `x'\n", 2, set_files},
+	 {"--void-warranty", "-f", batch}, warns, problem(2, bad_value("x")), 2, set_files},
 	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, "",
-	 at + "2: unknown name `vswr'\n", 2, set_files},
+	 problem(2, unknown_name("vswr")), 2, set_files},
 	{"a line too long", with_batch("serial-nr=" + std::string(5000, '1') + "\nboot-count=1\n"),
-	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	 {"-f", batch}, "", problem(1, msg::line_too_long), 2, set_files},
 	{"megabytes of one line", with_batch(std::string(3 << 20, 'z') + "\nserial-nr=1\n"),
-	 {"-f", batch}, "", at + "1: line too long\n", 2, set_files},
+	 {"-f", batch}, "", problem(1, msg::line_too_long), 2, set_files},
 	{"binary junk", with_batch(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0=\n", 17)),
-	 {"-f", batch}, "", at + "1: malformed line\n" + at + "2: malformed line\n", 2, set_files},
+	 {"-f", batch}, "", problem(1, msg::malformed_line) + problem(2, msg::malformed_line), 2, set_files},
 	{"an empty file", with_batch(""), {"-f", batch}, "", "", 0, set_files},
-	{"a last comment needs no line end", with_batch("serial-nr=65535\n# the end"), {"-f", batch},
-	 unchanged("serial-nr", 65535), "", 0, set_files},
+	{"a last comment needs no line end", with_batch("boot-count=3\n# the end"), {"-f", batch},
+	 unchanged("boot-count", 3), "", 0, set_files},
 	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch}, "", "",
 	 0, set_files},
 	{"a missing file", set_files, {"-f", batch}, "",
@@ -59,7 +59,7 @@ std::vector<file> cut_at(std::size_t bytes)
 {
 	return files_and_batch(cut_board, cut_file.substr(0, bytes));
 }
-const std::string unfinished = at + "2: unfinished line\n";
+const std::string unfinished = problem(2, msg::unfinished_line);
 const tool_case cut_cases[] = {
 	{"cut inside a number", cut_at(30), {"-f", batch}, "", unfinished, 2, cut_board},
 	{"cut just before the line end", cut_at(cut_file.size() - 1), {"-f", batch}, "", unfinished, 2,
@@ -77,6 +77,52 @@ const tool_case cut_cases[] = {
 	 {"-f", batch}, success("serial-nr", 1234567), "", 0, {{"serial-nr", "1234567"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Cut, Tool, testing::ValuesIn(cut_cases), case_name);
+
+// An erased pattern, however it is spelt, is no value to provision: the board would read it
+// as never written. It is a problem of the text, and nothing is written, not even the lines
+// without one; under the override it erases. A check takes it: a fresh board is still erased.
+const std::vector<file> fresh_board = {
+	{"boot-count", "-1"}, {"serial-nr", "-1"}, {"temp-tx-max", "-1"}, {"pwr-pa-max", "-1"}};
+const std::vector<file> provisioned = {
+	{"boot-count", "7"}, {"serial-nr", "1234567"}, {"temp-tx-max", "85"}, {"pwr-pa-max", "40"}};
+const std::string placeholders = "boot-count=7\nserial-nr=-1\ntemp-tx-max=+255\npwr-pa-max=065535\n";
+const std::string placeholder_problems = problem(2, erased_value("-1")) +
+					 problem(3, erased_value("+255")) +
+					 problem(4, erased_value("065535"));
+const std::vector<file> erased_by_placeholders = {
+	{"boot-count", "7"}, {"serial-nr", "-1"}, {"temp-tx-max", "255"}, {"pwr-pa-max", "65535"}};
+const tool_case erased_cases[] = {
+	{"on a fresh board", files_and_batch(fresh_board, placeholders), {"-f", batch}, "",
+	 placeholder_problems, 2, fresh_board},
+	{"on a provisioned board", files_and_batch(provisioned, placeholders), {"-f", batch}, "",
+	 placeholder_problems, 2, provisioned},
+	{"in a dry run", files_and_batch(fresh_board, placeholders), {"-n", "-f", batch}, "",
+	 placeholder_problems, 2, fresh_board},
+	{"with -J", files_and_batch(fresh_board, placeholders), {"-J", "-f", batch}, "",
+	 placeholder_problems, 2, fresh_board},
+	{"the key's by its label alone", files_and_batch({{"key", "5"}}, "key=-1\n"), {"-f", batch}, "",
+	 problem(1, msg::erased_value), 2, {{"key", "5"}}},
+	{"the override erases", files_and_batch(provisioned, placeholders), {"--void-warranty", "-f", batch},
+	 warns + unchanged("boot-count", 7) + success("serial-nr", -1) + success("temp-tx-max", 255) +
+		 success("pwr-pa-max", 65535),
+	 "", 0, erased_by_placeholders},
+	{"the override's dry run", files_and_batch(provisioned, placeholders),
+	 {"--void-warranty", "-n", "-f", batch},
+	 warns + unchanged("boot-count", 7) + would("serial-nr", -1) + would("temp-tx-max", 255) +
+		 would("pwr-pa-max", 65535),
+	 "", 0, provisioned},
+	{"the override with -J", files_and_batch(provisioned, placeholders),
+	 {"--void-warranty", "-J", "-f", batch},
+	 R"({"written":["serial-nr","temp-tx-max","pwr-pa-max"],"unchanged":["boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n",
+	 warns, 0, erased_by_placeholders},
+	{"a check of a fresh board", files_and_batch(fresh_board, "serial-nr=-1\ntemp-tx-max=-0001\n"),
+	 {"-c", batch}, "", "", 0, fresh_board},
+	{"a check compares erased values as values", files_and_batch(fresh_board, placeholders),
+	 {"-c", batch}, differs("boot-count", 7, -1) + differs("temp-tx-max", 255, -1) +
+		 differs("pwr-pa-max", 65535, -1),
+	 "", 1, fresh_board},
+};
+INSTANTIATE_TEST_SUITE_P(Erased, Tool, testing::ValuesIn(erased_cases), case_name);
 
 // Runs of a provisioning file without problems: everything is checked under the locks
 // before anything is written, then the values are written in the file's order.
@@ -97,6 +143,16 @@ std::vector<file> erased_board_and_dump()
 		f.push_back({l.first, "255"});
 	f.push_back({"batch", dump()});
 	return f;
+}
+
+// The problems of a plain -f of dump(): a line for each erased value it holds.
+std::string dump_erased_problems()
+{
+	std::string err;
+	for (std::size_t i = 0; i < listed.size(); ++i)
+		if (trelbts_par_is_erased(std::stoi(listed[i].second)))
+			err += problem(i + 1, erased_value(listed[i].second));
+	return err;
 }
 
 // What a run of the given NAME=VALUE lines prints as it stores them.
@@ -123,7 +179,10 @@ const tool_case provision_cases[] = {
 	 successes(pa_then_serial), "", 0, pa_then_serial_written},
 	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42\r\n"),
 	 {"--file", batch}, successes(pa_then_serial), "", 0, pa_then_serial_written},
-	{"a dump loads back", erased_board_and_dump(), {"-f", batch}, successes(dump()), "", 0, loaded_board()},
+	{"a dump loads back with the override", erased_board_and_dump(), {"--void-warranty", "-f", batch},
+	 warns + successes(dump()), "", 0, loaded_board()},
+	{"a dump with erased values is no plain provisioning file", erased_board_and_dump(), {"-f", batch},
+	 "", dump_erased_problems(), 2, erased_board_and_dump()},
 	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
 								 {{"key", "-1"}, {"gps-fix", "-1"}}),
 	 {"-f", batch}, hidden_success("key") + success("gps-fix", -300), "", 0,
@@ -175,8 +234,9 @@ const tool_case rerun_cases[] = {
 	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch},
 	 success("temp-pa-max", 85) + unchanged("serial-nr", 42) + unchanged("boot-count", 7), "", 0,
 	 {{"serial-nr", "42"}, {"temp-pa-max", "85"}, {"boot-count", "7"}}},
-	{"an equal erased value is unchanged", files_and_batch(partly_done, "temp-pa-max=255\n"),
-	 {"-f", batch}, unchanged("temp-pa-max", 255), "", 0, partly_done},
+	{"an equal erased value with the override is unchanged",
+	 files_and_batch(partly_done, "temp-pa-max=255\n"), {"--void-warranty", "-f", batch},
+	 warns + unchanged("temp-pa-max", 255), "", 0, partly_done},
 	{"an equal line lifts no other guard", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
 	 {"-f", batch}, "", refused_of("boot-count"), 1, partly_done},
 	{"equal lines with the override", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
@@ -192,9 +252,10 @@ const tool_case rerun_cases[] = {
 	{"an empty file with the override", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
 	 {"--void-warranty", "-f", batch}, warns + success("boot-count", 0), "", 0,
 	 {{"boot-count", "0"}}},
-	{"a board already provisioned", files_and_batch(loaded_board(), dump()), {"-f", batch},
+	{"a board already provisioned, its erased values too", files_and_batch(loaded_board(), dump()),
+	 {"--void-warranty", "-f", batch},
 	 [] {
-		 std::string out;
+		 std::string out = warns;
 		 for (const auto &l : listed)
 			 out += unchanged(l.first, std::stoi(l.second));
 		 return out;
@@ -243,7 +304,7 @@ TEST_F(Board, AProvisionedBoardIsNotTouched)
 	for (size_t i = 0; i < listed.size(); ++i)
 		ASSERT_EQ(stat(scratch::path(listed[i].first).c_str(), &before[i]), 0);
 	usleep(20000); // a rewrite would show in the modification time
-	result r = tool({"-f", batch});
+	result r = tool({"--void-warranty", "-f", batch}); // the dump holds erased values
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (size_t i = 0; i < listed.size(); ++i) {
 		struct stat now;
@@ -283,13 +344,32 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 	}
 }
 
-// A closed stdin still cannot be read, for a run or a check.
+// A closed stdin still cannot be read, for a run or a check, by any of its names: the
+// /dev/null that stands in for it is no empty file. Open for reading, each name reads it.
 TEST_F(Board, AProvisioningFileOnAClosedStdin)
 {
-	for (const char *action : {"-f", "-c"})
-		check({action, set_files, {action, "-"}, "",
-		       file_error("-", EBADF), 2, set_files},
-		      out::pipe, nullptr, closed_in);
+	for (const std::string action : {"-f", "-c"}) {
+		const bool run = action == "-f";
+		for (const char *name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+			check({name, with_batch("serial-nr=42\n"), {action, name}, "", file_error(name, EBADF),
+			       2, set_files},
+			      out::pipe, nullptr, closed_in);
+			check({name, with_batch("serial-nr=42\n"), {"-n", action, name},
+			       run ? would("serial-nr", 42) : differs("serial-nr", 42, 65535), "", run ? 0 : 1,
+			       set_files},
+			      out::pipe, batch.c_str());
+		}
+	}
+	// A stdin open for writing only cannot be read either, though its file could be.
+	std::vector<std::string> words = {"sh", "-c", "exec 0>>\"$0\" && exec \"$@\"", batch};
+	for (const std::string &w : launcher())
+		words.push_back(w);
+	scratch::put("batch", "serial-nr=42\n");
+	scratch::put("serial-nr", "65535");
+	const result r = tool({"-f", "/dev/stdin"}, out::pipe, words, nullptr, none, hang_ms);
+	EXPECT_EQ(r.err, file_error("/dev/stdin", EBADF));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(scratch::get("serial-nr"), "65535");
 }
 
 // The same with the file on stdin, as "-".
@@ -298,17 +378,26 @@ TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
 
 const tool_case stdin_cases[] = {
 	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"), {"-f", "-"},
-	 "", "-:2: unknown name `foo'\n-:4: malformed line\n", 2, set_files},
-	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", "-:2: unknown name `foo'\n", 2,
+	 "", problem(2, unknown_name("foo"), "-") + problem(4, msg::malformed_line, "-"), 2, set_files},
+	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", problem(2, unknown_name("foo"), "-"), 2,
 	 set_files},
 	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
-	{"stdin cut inside a number", with_batch("serial-nr=65535\nboot-count=1"), {"-f", "-"}, "",
-	 "-:2: unfinished line\n", 2, set_files},
+	{"stdin cut inside a number", with_batch("serial-nr=42\nboot-count=1"), {"-f", "-"}, "",
+	 problem(2, msg::unfinished_line, "-"), 2, set_files},
 	{"stdin cut, in a check", with_batch("serial-nr=65535\nboot-count=3"), {"-c", "-"}, "",
-	 "-:2: unfinished line\n", 2, set_files},
+	 problem(2, msg::unfinished_line, "-"), 2, set_files},
 	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
 	 set_files},
 	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},
+	{"an erased pattern on stdin", files_and_batch(fresh_board, placeholders), {"-f", "-"}, "",
+	 problem(2, erased_value("-1"), "-") + problem(3, erased_value("+255"), "-") +
+		 problem(4, erased_value("065535"), "-"),
+	 2, fresh_board},
+	{"an erased pattern on stdin with the override", files_and_batch(provisioned, placeholders),
+	 {"--void-warranty", "-f", "-"},
+	 warns + unchanged("boot-count", 7) + success("serial-nr", -1) + success("temp-tx-max", 255) +
+		 success("pwr-pa-max", 65535),
+	 "", 0, erased_by_placeholders},
 };
 INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), case_name);
 

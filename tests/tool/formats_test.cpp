@@ -144,9 +144,19 @@ TEST(JsonObjects, SayWhatTheRunFound)
 		c.written.add(par);
 	c.unchanged.add(TRELBTS_PAR_SERIAL_NR);
 	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, c); }),
-		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{}})" "\n");
+		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{}})" "\n");
 	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, changes{}); }),
-		  R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n");
+		  R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n");
+	// Failed writes with their codes, in the run's order: one whose file holds its new value
+	// is written as well.
+	changes failed;
+	failed.written.add(TRELBTS_PAR_TEMP_PA_MAX);
+	failed.written.add(TRELBTS_PAR_SERIAL_NR);
+	failed.failed[failed.n_failed++] = {TRELBTS_PAR_SERIAL_NR, -5, 0};
+	failed.failed[failed.n_failed++] = {TRELBTS_PAR_KEY, -28, 0};
+	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, failed); }),
+		  R"({"written":["temp-pa-max","serial-nr"],"unchanged":[],"refused":{},"unreadable":{},)"
+		  R"("failed":{"serial-nr":-5,"key":-28}})" "\n");
 	// What stopped a run, in its order; the key's refusal without its values.
 	changes stopped;
 	stopped.refused[stopped.n_refused++] = {TRELBTS_PAR_SERIAL_NR, 0, 42, 1234};
@@ -154,7 +164,7 @@ TEST(JsonObjects, SayWhatTheRunFound)
 	stopped.unreadable[stopped.n_unreadable++] = {TRELBTS_PAR_VSWR_MAX, -2, 0};
 	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, stopped); }),
 		  R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":1234},"key":{}},)"
-		  R"("unreadable":{"vswr-max":-2}})" "\n");
+		  R"("unreadable":{"vswr-max":-2},"failed":{}})" "\n");
 }
 
 struct metrics_case {

@@ -23,6 +23,7 @@
 #include "own_log.h"
 #include "run.h"
 #include "scratch.h"
+#include "tool_texts.h"
 
 namespace {
 
@@ -352,6 +353,10 @@ const log_case cases[] = {
 	 {{"serial-nr", "-1"}, {"boot-count", "7"}, {"vswr-max", "255"}}, {}, board_file.c_str(),
 	 {"--file", "FILE"}, 0,
 	 {{LOG_NOTICE, "serial-nr: -1 -> 5"}, {LOG_NOTICE, "vswr-max: 255 -> 30"}}, {}},
+	{"an erasing line of a file run with the override is an override",
+	 {{"serial-nr", "1234567"}, {"vswr-max", "-1"}}, {}, "serial-nr=-1\nvswr-max=+255\n",
+	 {"--void-warranty", "--file", "FILE"}, 0,
+	 {{LOG_WARNING, "serial-nr: 1234567 -> -1, override"}, {LOG_NOTICE, "vswr-max: -1 -> 255"}}, {}},
 	{"key values never sent", {{"key", "65535"}}, {}, nullptr, {"-w", "73105", "key"}, 0,
 	 {{LOG_NOTICE, "key: changed"}}, {"73105", "65535"}},
 	{"key override values never sent", {{"key", "48213"}}, {}, nullptr,
@@ -480,8 +485,8 @@ TEST_P(Unheard, ChangesAreNamedAfterTheWait)
 	std::string unrecorded;
 	for (const record &r : c.records)
 		if (r.severity != LOG_ERR)
-			unrecorded += r.text.substr(0, r.text.find(':')) +
-				      ": change not recorded in the system log\n";
+			unrecorded += tool_texts::text(trelbts::msg::not_recorded,
+						       r.text.substr(0, r.text.find(':')).c_str());
 	for (const kind k : kinds) {
 		SCOPED_TRACE(kind_name(k));
 		listener log(k);

@@ -16,10 +16,12 @@
 
 #include "provision.h"
 #include "scratch.h"
+#include "tool_texts.h"
 
 namespace {
 
 namespace prov = trelbts::provision;
+namespace msg = trelbts::msg;
 
 using entry = std::tuple<unsigned long long, unsigned int, int32_t>; // line, parameter, value
 using problem = std::pair<unsigned long long, std::string>;          // line, message
@@ -35,25 +37,25 @@ void collect(void *ctx, unsigned long long line, const char *message)
 	static_cast<std::vector<problem> *>(ctx)->emplace_back(line, message);
 }
 
-outcome read_stream(std::FILE *f)
+outcome read_stream(std::FILE *f, bool erased_ok = false)
 {
 	outcome o;
 	prov::entries e;
 	std::memset(&e, 0xa5, sizeof e); // what was there before must not show through
-	o.rc = prov::read(f, e, collect, &o.problems);
+	o.rc = prov::read(f, e, erased_ok, collect, &o.problems);
 	for (std::size_t i = 0; o.rc >= 0 && i < e.count; ++i)
 		o.entries.emplace_back(e.at[i].line, e.at[i].par, e.at[i].value);
 	return o;
 }
 
-outcome read_text(const std::string &text)
+outcome read_text(const std::string &text, bool erased_ok = false)
 {
 	std::string copy = text; // fmemopen wants a buffer of its own, even of size 0
 	std::FILE *f = fmemopen(copy.data(), copy.size(), "r");
 	EXPECT_NE(f, nullptr);
 	if (!f)
 		return {};
-	outcome o = read_stream(f);
+	outcome o = read_stream(f, erased_ok);
 	std::fclose(f);
 	return o;
 }
@@ -71,8 +73,14 @@ const std::string long_value(std::size_t line_len) // "serial-nr=000...7", line_
 }
 
 // The problem lines that quote what was read, TEXT as shown.
-std::string unknown(const std::string &text) { return "unknown name `" + text + "'"; }
-std::string bad(const std::string &text) { return "bad value `" + text + "'"; }
+std::string quoted(const char *label, const std::string &text)
+{
+	return label + std::string(msg::quote_begin) + text + msg::quote_end;
+}
+std::string unknown(const std::string &text) { return quoted(msg::unknown_name, text); }
+std::string bad(const std::string &text) { return quoted(msg::bad_value, text); }
+std::string erased(const std::string &text) { return quoted(msg::erased_value, text); }
+std::string twice(unsigned long long first) { return tool_texts::text(msg::name_twice, first); }
 
 const std::string n40(prov::quote_max, 'n'), d40 = "1" + std::string(prov::quote_max - 1, '0');
 const std::string ff40 = [] { // 0xFF shown quote_max times
@@ -94,14 +102,14 @@ const read_case read_cases[] = {
 	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
 	// A file cut inside its last line: what is left may be a valid but shorter number.
 	{"a last line cut inside its value", "temp-pa-max=100\nserial-nr=1234",
-	 {{1, TRELBTS_PAR_TEMP_PA_MAX, 100}}, {{2, "unfinished line"}}},
+	 {{1, TRELBTS_PAR_TEMP_PA_MAX, 100}}, {{2, msg::unfinished_line}}},
 	{"a last line cut after its value is unfinished too", "serial-nr=5\nboot-count=6",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, "unfinished line"}}},
-	{"a last line cut before its value", "serial-nr=", {}, {{1, "unfinished line"}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, msg::unfinished_line}}},
+	{"a last line cut before its value", "serial-nr=", {}, {{1, msg::unfinished_line}}},
 	{"a last line cut inside its name", "serial-nr=5\nboot-co", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
-	 {{2, "unfinished line"}}},
+	 {{2, msg::unfinished_line}}},
 	{"an unfinished line comes before its other problems",
-	 "serial-nr=5\nserial-nr=x", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, "unfinished line"}}},
+	 "serial-nr=5\nserial-nr=x", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, msg::unfinished_line}}},
 	{"a last blank or comment line needs no line end", "serial-nr=5\n \t\n# the end",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
 	{"a last line of blanks alone needs none", "serial-nr=5\n  ", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
@@ -120,7 +128,7 @@ const read_case read_cases[] = {
 	 "serial-nr=\nboot-count=12abc\nkey=5 \ngps-fix=0x10\nvswr-max=2147483648\n"
 	 "pwr-pa-max==5\ntemp-tx-max=-\n",
 	 {},
-	 {{1, bad("")}, {2, bad("12abc")}, {3, "bad value"}, {4, bad("0x10")}, {5, bad("2147483648")},
+	 {{1, bad("")}, {2, bad("12abc")}, {3, msg::bad_value}, {4, bad("0x10")}, {5, bad("2147483648")},
 	  {6, bad("=5")}, {7, bad("-")}}},
 	{"names are exact",
 	 " serial-nr=1\nserial-nr =1\nSerial-nr=1\n=5\nserial=1\nserial-nr-=1\n", {},
@@ -131,35 +139,37 @@ const read_case read_cases[] = {
 		     "gps-fix=1\r\r\n  # indented comment\n",
 		     82),
 	 {},
-	 {{1, "malformed line"}, {2, "malformed line"}, {3, "malformed line"}, {4, "malformed line"},
-	  {5, "malformed line"}, {6, "malformed line"}, {7, "malformed line"}}},
+	 {{1, msg::malformed_line}, {2, msg::malformed_line}, {3, msg::malformed_line}, {4, msg::malformed_line},
+	  {5, msg::malformed_line}, {6, msg::malformed_line}, {7, msg::malformed_line}}},
 	{"a name given twice", "serial-nr=1\nboot-count=2\nserial-nr=1\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}, {{3, "name given twice"}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}, {{3, twice(1)}}},
+	{"a name given twice names the line of its first", "serial-nr=1\n\n# c\nserial-nr=2\nserial-nr=3\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{4, twice(1)}, {5, twice(1)}}},
 	{"a bad first mention still counts", "serial-nr=x\nserial-nr=2\n", {},
-	 {{1, bad("x")}, {2, "name given twice"}}},
+	 {{1, bad("x")}, {2, twice(1)}}},
 	{"the first problem of a line wins", "serial-nr=1\nserial-nr=x\nfoo=x\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, "name given twice"}, {3, unknown("foo")}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, twice(1)}, {3, unknown("foo")}}},
 	{"a line of the longest length", long_value(prov::line_max) + "\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
 	{"the longest line with CR LF", long_value(prov::line_max) + "\r\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
 	{"the longest line with a CR and no LF", long_value(prov::line_max) + "\r",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
-	{"one byte too long", long_value(prov::line_max + 1) + "\n", {}, {{1, "line too long"}}},
+	{"one byte too long", long_value(prov::line_max + 1) + "\n", {}, {{1, msg::line_too_long}}},
 	{"one byte too long with CR LF", long_value(prov::line_max + 1) + "\r\n", {},
-	 {{1, "line too long"}}},
-	{"one byte too long at the end", long_value(prov::line_max + 1), {}, {{1, "line too long"}}},
+	 {{1, msg::line_too_long}}},
+	{"one byte too long at the end", long_value(prov::line_max + 1), {}, {{1, msg::line_too_long}}},
 	{"the longest line without a line end", long_value(prov::line_max), {},
-	 {{1, "unfinished line"}}},
+	 {{1, msg::unfinished_line}}},
 	{"too long, then reading goes on", std::string(100000, 'x') + "\nserial-nr=1\n",
-	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}, {{1, "line too long"}}},
+	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}, {{1, msg::line_too_long}}},
 	{"a long comment is too long too", "#" + std::string(prov::line_max, ' ') + "\n", {},
-	 {{1, "line too long"}}},
+	 {{1, msg::line_too_long}}},
 	{"a too long line names nothing", long_value(prov::line_max + 1) + "\nserial-nr=2\n",
-	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}, {{1, "line too long"}}},
+	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}, {{1, msg::line_too_long}}},
 	{"entries and problems interleave", "x\nserial-nr=1\nfoo=1\nboot-count=2\n",
 	 {{2, TRELBTS_PAR_SERIAL_NR, 1}, {4, TRELBTS_PAR_BOOT_COUNT, 2}},
-	 {{1, "malformed line"}, {3, unknown("foo")}}},
+	 {{1, msg::malformed_line}, {3, unknown("foo")}}},
 
 	// What a problem line quotes.
 	{"a byte-order mark before a name", "\xEF\xBB\xBFserial-nr=1\n", {},
@@ -176,7 +186,7 @@ const read_case read_cases[] = {
 	{"bytes from 0x80 up", "serial\xE2\x80\x90nr=1\nboot-count=5\x80\xFE\xFF\n", {},
 	 {{1, unknown("serial\\xE2\\x80\\x90nr")}, {2, bad("5\\x80\\xFE\\xFF")}}},
 	{"other control bytes make the line malformed, not quoted", "serial-nr=5\x1b\nfoo\x7f=1\n", {},
-	 {{1, "malformed line"}, {2, "malformed line"}}},
+	 {{1, msg::malformed_line}, {2, msg::malformed_line}}},
 	{"a name or a value of 40 bytes is shown whole",
 	 n40 + "=1\nserial-nr=" + d40 + "\n", {}, {{1, unknown(n40)}, {2, bad(d40)}}},
 	{"a name or a value of 41 bytes is cut",
@@ -192,8 +202,40 @@ const read_case read_cases[] = {
 	{"the longest line quotes its first bytes", long_value(prov::line_max - 1) + "x\n", {},
 	 {{1, bad(std::string(prov::quote_max, '0') + "...")}}},
 	{"the key's value is never shown, its mistyped name is", "key=424242 \nkye=424242 \n", {},
-	 {{1, "bad value"}, {2, unknown("kye")}}},
+	 {{1, msg::bad_value}, {2, unknown("kye")}}},
 };
+
+// An erased pattern, however it is spelt, reads as a parameter never provisioned: a
+// problem of the text, but where the caller takes erased values (a check, the override).
+TEST(Provision, ErasedPatternsInEverySpelling)
+{
+	const std::pair<const char *, int32_t> erased_values[] = {
+		{"-1", -1},	    {"255", 255},     {"65535", 65535}, {"+255", 255},
+		{"0255", 255},	    {"-0001", -1},    {" +065535", 65535}, {"\t255", 255}};
+	for (const auto &[text, v] : erased_values) {
+		SCOPED_TRACE(text);
+		const std::string line = std::string("temp-tx-max=") + text + "\n";
+		const outcome refused = read_text(line);
+		EXPECT_EQ(refused.rc, 1);
+		EXPECT_EQ(refused.entries, std::vector<entry>{});
+		const std::string shown = text[0] == '\t' ? "\\x09" + std::string(text + 1) : text;
+		EXPECT_EQ(refused.problems, (std::vector<problem>{{1, erased(shown)}}));
+		const outcome taken = read_text(line, true);
+		EXPECT_EQ(taken.rc, 0);
+		EXPECT_EQ(taken.entries, (std::vector<entry>{{1, TRELBTS_PAR_TEMP_TX_MAX, v}}));
+	}
+	// The values beside them are values; the key's pattern is named by its label alone, and
+	// an erased line still counts as its parameter's first.
+	const outcome o = read_text("temp-tx-max=254\npwr-pa-max=256\nvswr-max=65534\nboot-count=65536\n"
+				    "serial-nr=-2\ngps-fix=-255\nkey=+255\nkey=7\n");
+	EXPECT_EQ(o.entries, (std::vector<entry>{{1, TRELBTS_PAR_TEMP_TX_MAX, 254},
+						 {2, TRELBTS_PAR_PWR_PA_MAX, 256},
+						 {3, TRELBTS_PAR_VSWR_MAX, 65534},
+						 {4, TRELBTS_PAR_BOOT_COUNT, 65536},
+						 {5, TRELBTS_PAR_SERIAL_NR, -2},
+						 {6, TRELBTS_PAR_GPS_FIX, -255}}));
+	EXPECT_EQ(o.problems, (std::vector<problem>{{7, msg::erased_value}, {8, twice(7)}}));
+}
 
 class Reads : public testing::TestWithParam<read_case> {};
 
@@ -286,7 +328,7 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 	} t;
 	const long before = peak_rss_kib();
 	prov::entries e;
-	const int rc = prov::read(f, e, [](void *ctx, unsigned long long line, const char *message) {
+	const int rc = prov::read(f, e, false, [](void *ctx, unsigned long long line, const char *message) {
 		auto *s = static_cast<tally *>(ctx);
 		if (s->count++ == 0)
 			s->first = message;
@@ -297,7 +339,7 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 	std::fclose(f);
 	EXPECT_EQ(rc, static_cast<int>(generated::lines));
 	EXPECT_EQ(t.count, generated::lines);
-	EXPECT_EQ(t.first, "line too long");
+	EXPECT_EQ(t.first, msg::line_too_long);
 	EXPECT_EQ(t.last, unknown("\\xFF"));
 	EXPECT_EQ(t.line, generated::lines);
 	ASSERT_EQ(e.count, 1u);

@@ -17,6 +17,7 @@ struct pinned {
 	int status;
 	run::out stdout_to = run::out::pipe;
 	const char *link = nullptr; // temp-soc-max made a link to this parameter
+	bool closed_stdin = false;
 };
 
 void PrintTo(const pinned &p, std::ostream *os) { *os << p.what; }
@@ -28,7 +29,8 @@ TEST_P(Texts, AreTheToolsOwn)
 	const pinned &p = GetParam();
 	if (p.link)
 		std::filesystem::create_symlink(p.link, scratch::path("temp-soc-max"));
-	check({p.what, p.before, p.args, p.out, p.err, p.status, {}}, p.stdout_to);
+	check({p.what, p.before, p.args, p.out, p.err, p.status, {}}, p.stdout_to, nullptr,
+	      p.closed_stdin ? closed_in : none);
 }
 
 std::string names()
@@ -60,8 +62,7 @@ const pinned texts[] = {
 	{"the override", fresh, {"--void-warranty", "-w", "7", "boot-count"},
 	 "Will void warranty on write.\nSuccess setting boot-count=7\n", "", 0},
 	{"a dry run", fresh, {"-n", "-w", "42", "serial-nr"}, "Would set serial-nr=42\n", "", 0},
-	{"a run again", fresh_and("serial-nr=65535\n"), {"-f", batch}, "Unchanged serial-nr=65535\n", "",
-	 0},
+	{"a run again", fresh_and("boot-count=0\n"), {"-f", batch}, "Unchanged boot-count=0\n", "", 0},
 	{"a refusal of a run", fresh_and("boot-count=1\n"), {"-f", batch}, "",
 	 "boot-count: Parameter is already set!\n", 1},
 	{"a failure of a run", fresh_and("vswr-max=1\n"), {"-f", batch}, "", "vswr-max: Error -2\n", 1},
@@ -78,13 +79,16 @@ const pinned texts[] = {
 	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
 	 "key: differs\n", "", 1},
 	{"the problems of a provisioning file",
-	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n" +
-					std::string(4097, 'a') + "\nvswr-max=3"),
+	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n"
+				"temp-pa-max=+0255\n" + std::string(4097, 'a') + "\nvswr-max=3"),
 	 {"-f", batch}, "",
-	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at + "4: name given twice\n" +
-		 at + "5: bad value `x'\n" + at + "6: bad value\n" + at + "7: line too long\n" + at +
-		 "8: unfinished line\n",
+	 at + "1: malformed line\n" + at + "2: unknown name `nope'\n" + at +
+		 "4: name given twice (first on line 3)\n" + at + "5: bad value `x'\n" + at +
+		 "6: bad value\n" + at + "7: erased pattern `+0255'\n" + at + "8: line too long\n" + at +
+		 "9: unfinished line\n",
 	 2},
+	{"a closed standard input by another name", {}, {"-c", "/dev/stdin"}, "",
+	 "/dev/stdin: Bad file descriptor\n", 2, out::pipe, nullptr, true},
 	{"a check of nothing", fresh_and("# nothing\n"), {"-c", batch}, "",
 	 batch + ": no parameter to check\n", 2},
 	{"the version", {}, {"-V"},
@@ -97,9 +101,9 @@ const pinned texts[] = {
 	 "\"unreadable\":{\"key\":-2,\"vswr-max\":-2}}\n",
 	 "key: Error -2\nvswr-max: Error -2\n", 1},
 	{"a run as data", fresh_and("serial-nr=42\nboot-count=0\n"), {"-J", "-f", batch},
-	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"],\"refused\":{},\"unreadable\":{}}\n", "", 0},
+	 "{\"written\":[\"serial-nr\"],\"unchanged\":[\"boot-count\"],\"refused\":{},\"unreadable\":{},\"failed\":{}}\n", "", 0},
 	{"a dry run as data", fresh, {"-J", "-n", "-w", "42", "serial-nr"},
-	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[],\"refused\":{},\"unreadable\":{}}\n", "", 0},
+	 "{\"would_write\":[\"serial-nr\"],\"unchanged\":[],\"refused\":{},\"unreadable\":{},\"failed\":{}}\n", "", 0},
 	{"the version as data", {}, {"-J", "-V"},
 	 "{\"version\":\"" TRELBTS_VERSION "\",\"parameter_directory\":\"" TRELBTS_TEST_PAR_DIR "\","
 	 "\"parameters\":[" + json_names() + "],\"secret\":[\"key\"]}\n",

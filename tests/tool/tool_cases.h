@@ -135,7 +135,23 @@ std::vector<file> loaded_board();
 
 inline const std::string batch = scratch::path("batch").string();
 inline const std::string batch_dir = scratch::dir.string();
-inline const std::string at = batch + ":";
+inline const std::string at = batch + ":"; // for the pinned texts, which spell them out
+
+// A problem line of a provisioning file (by default, the case's), and the problems that
+// quote what a line holds.
+inline std::string problem(unsigned long long line, const std::string &what,
+			   const std::string &file = batch)
+{
+	return text(msg::file_problem, file.c_str(), line, what.c_str());
+}
+inline std::string quoted(const char *label, const std::string &shown)
+{
+	return label + std::string(msg::quote_begin) + shown + msg::quote_end;
+}
+inline std::string unknown_name(const std::string &shown) { return quoted(msg::unknown_name, shown); }
+inline std::string bad_value(const std::string &shown) { return quoted(msg::bad_value, shown); }
+inline std::string erased_value(const std::string &shown) { return quoted(msg::erased_value, shown); }
+inline std::string name_twice(unsigned long long first) { return text(msg::name_twice, first); }
 inline const std::vector<file> set_files = {{"serial-nr", "65535"}, {"boot-count", "3"}};
 
 inline std::vector<file> files_and_batch(std::vector<file> f, std::string bytes)

@@ -94,7 +94,7 @@ const tool_case value_cases[] = {
 	{"one past the smallest int", {{"serial-nr", "-1"}}, {"-w", "-2147483649", "serial-nr"}, "",
 	 not_a_value("-2147483649"), 2, {{"serial-nr", "-1"}}},
 	{"very long value", {{"serial-nr", "-1"}}, {"-w", std::string(10000, '1'), "serial-nr"}, "",
-	 "`" + std::string(10000, '1') + "' is not a valid value\n", 2, {{"serial-nr", "-1"}}},
+	 not_a_value(std::string(10000, '1')), 2, {{"serial-nr", "-1"}}},
 	{"bad value leaves a set file alone", {{"serial-nr", "77"}},
 	 {"--void-warranty", "-w", "x", "serial-nr"}, warns, not_a_value("x"), 2,
 	 {{"serial-nr", "77"}}},
