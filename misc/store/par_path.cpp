@@ -6,13 +6,15 @@
 
 #include "trelbts_inner.h"
 
-#ifndef TRELBTS_PAR_DIR
-#error "TRELBTS_PAR_DIR must name the parameter directory"
+// Set for each store that the build makes (the suite's has a directory of its own), so
+// named apart from the installed header's TRELBTS_PAR_DIR.
+#ifndef TRELBTS_STORE_DIR
+#error "TRELBTS_STORE_DIR must name the parameter directory"
 #endif
 
 namespace trelbts {
 namespace {
-constexpr char par_dir[] = TRELBTS_PAR_DIR;
+constexpr char par_dir[] = TRELBTS_STORE_DIR;
 } // namespace
 
 const char *par_directory() { return par_dir; }
