@@ -2,7 +2,8 @@
 // The parameter directory is known here alone; every path of the store is built here.
 #include "par_path.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <initializer_list>
 
 #include "trelbts_inner.h"
 
@@ -19,10 +20,14 @@ constexpr char par_dir[] = TRELBTS_STORE_DIR;
 
 const char *par_directory() { return par_dir; }
 
+// By hand: snprintf would cost a read more than the rest of finding its file.
 void build_path(unsigned int par, path_buf &p)
 {
-	std::snprintf(p.text, sizeof p.text - 1, "%s/%s", par_dir, par_name(par));
-	p.text[sizeof p.text - 1] = '\0';
+	std::size_t n = 0;
+	for (const char *part : {par_dir, "/", par_name(par)})
+		for (; *part && n < sizeof p.text - 1; ++part)
+			p.text[n++] = *part;
+	p.text[n] = '\0';
 }
 
 } // namespace trelbts
