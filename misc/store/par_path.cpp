@@ -3,7 +3,7 @@
 #include "par_path.h"
 
 #include <cstddef>
-#include <initializer_list>
+#include <cstring>
 
 #include "trelbts_inner.h"
 
@@ -20,13 +20,17 @@ constexpr char par_dir[] = TRELBTS_STORE_DIR;
 
 const char *par_directory() { return par_dir; }
 
-// By hand: snprintf would cost a read more than the rest of finding its file.
+// By hand: snprintf would cost a read more than the rest of finding its file. The
+// directory's length is known here, so its copy takes a few moves.
 void build_path(unsigned int par, path_buf &p)
 {
-	std::size_t n = 0;
-	for (const char *part : {par_dir, "/", par_name(par)})
-		for (; *part && n < sizeof p.text - 1; ++part)
-			p.text[n++] = *part;
+	constexpr std::size_t dir_len = sizeof par_dir - 1;
+	static_assert(dir_len + 1 < sizeof p.text, "the parameter directory is longer than a path");
+	std::memcpy(p.text, par_dir, dir_len);
+	p.text[dir_len] = '/';
+	std::size_t n = dir_len + 1;
+	for (const char *name = par_name(par); *name && n < sizeof p.text - 1; ++name)
+		p.text[n++] = *name;
 	p.text[n] = '\0';
 }
 
