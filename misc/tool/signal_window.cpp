@@ -12,7 +12,8 @@ namespace {
 
 // The C library's own calls leave out the two signals that it keeps for itself, whose
 // default action would end a run like any other's: the window asks the kernel, whose set
-// is 64 bits on the machines the tool is built for.
+// is 64 bits on the machines the tool is built for (and whose struct sigaction there
+// begins with the handler).
 static_assert(NSIG == 65, "the kernel's signal set is 64 bits");
 
 constexpr kernel_sigset bit(int s) { return kernel_sigset{1} << (s - 1); }
@@ -35,13 +36,12 @@ bool ends_the_run(int s)
 {
 	if (bit(s) & not_ending)
 		return false;
-	// Blocked, even an ignored one waits (Linux): at its unblocking it is dropped. The C
-	// library tells nothing of its own two: a run of one thread never gives them a handler,
-	// and exec leaves none, so theirs is the default, which ends a process.
-	struct sigaction now;
-	if (sigaction(s, nullptr, &now) != 0)
-		return true;
-	return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+	// Blocked, even an ignored one waits (Linux): at its unblocking it is dropped. Only
+	// the default action ends the run; the tool sets no handler, but one may be inherited
+	// ignored, the C library's own two as well.
+	unsigned long now[8] = {};
+	return syscall(SYS_rt_sigaction, s, nullptr, now, sizeof(kernel_sigset)) == 0 &&
+	       now[0] == reinterpret_cast<unsigned long>(SIG_DFL);
 }
 
 // The first of the signals that came that ends a run, or 0. Two that came between two looks
