@@ -53,17 +53,13 @@ number_text format_number(long v)
 	number_text t;
 	// The magnitude as unsigned, which holds the most negative too.
 	unsigned long m = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-	char digits[sizeof t.text];
-	std::size_t n = 0;
-	do {
-		digits[n++] = static_cast<char>('0' + m % 10);
-		m /= 10;
-	} while (m != 0);
-	t.len = 0;
-	if (v < 0)
-		t.text[t.len++] = '-';
-	while (n > 0)
-		t.text[t.len++] = digits[--n];
+	std::size_t digits = 1;
+	for (unsigned long rest = m; rest >= 10; rest /= 10)
+		++digits;
+	t.len = (v < 0) + digits;
+	t.text[0] = '-';
+	for (char *at = t.text + t.len; digits > 0; --digits, m /= 10)
+		*--at = static_cast<char>('0' + m % 10);
 	return t;
 }
 
