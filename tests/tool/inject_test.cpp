@@ -66,6 +66,7 @@ struct inject_case {
 	int status;
 	std::vector<std::string> records;
 	std::vector<file> after;
+	bool as_spawned = false; // started as posix_spawn leaves it, 32 and 33 ignored
 };
 
 void PrintTo(const inject_case &c, std::ostream *os) { *os << c.what; }
@@ -74,6 +75,8 @@ std::vector<std::string> strace(const inject_case &c)
 {
 	std::vector<std::string> words = {"/proc/self/exe", with_default_signals, TRELBTS_STRACE,
 					  "-f", "-o", "/dev/null"};
+	if (c.as_spawned)
+		words.erase(words.begin(), words.begin() + 2);
 	for (const char *name : c.watched)
 		words.insert(words.end(), {"-P", scratch::path(name).string()});
 	for (const inject &i : c.injects)
@@ -185,6 +188,18 @@ std::vector<inject_case> held_cases()
 			     {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"},
 			     {{"pwrite64", "signal=" + std::to_string(s), 1}}, warns + success("serial-nr", 43),
 			     "", 128 + s, {"WARNING serial-nr: 42 -> 43, override"}, {{"serial-nr", "43"}}});
+	// Inherited ignored, one stays so and ends nothing: the run ends as it would have, or by
+	// the first of the others that came (SIGPIPE last), not by the kernel's order. (strace
+	// injects once per system call: at serial-nr's write, boot-count's cut, vswr-max's
+	// first sync.)
+	v.push_back({"signal 32 inherited ignored", files_and_batch(erased, three), {"-f", batch},
+		     {"serial-nr"}, {{"pwrite64", "signal=32", 1}}, three_lines, "", 0, three_records,
+		     stored, true});
+	v.push_back({"signal 32 inherited ignored, then a real-time signal and SIGPIPE",
+		     files_and_batch(erased, three), {"-f", batch}, {"serial-nr", "boot-count", "vswr-max"},
+		     {{"pwrite64", "signal=32", 1}, {"ftruncate", "signal=" + std::to_string(SIGRTMIN + 1), 2},
+		      {"fsync", "signal=PIPE", 5}},
+		     three_lines, "", 128 + SIGRTMIN + 1, three_records, stored, true});
 	return v;
 }
 INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_name);
