@@ -13,6 +13,10 @@
 extern "C" {
 #endif
 
+/* The parameter directory that this store was built for (its build's TRELBTS_PAR_DIR),
+ * fixed in the library: a program linked with it reads and writes there alone. */
+#define TRELBTS_PAR_DIR "@TRELBTS_PAR_DIR@"
+
 enum trelbts_par {
 	TRELBTS_PAR_TEMP_SUPPLY_MAX,
 	TRELBTS_PAR_TEMP_SOC_MAX,

@@ -3,14 +3,26 @@
 #include "trelbts_names.h"
 
 #include <cerrno>
-#include <cstring>
+
+namespace {
+// By hand: for a name of a few bytes, binding strcmp at its first call costs a short run
+// more than every comparison it makes.
+bool same(const char *a, const char *b)
+{
+	while (*a && *a == *b) {
+		++a;
+		++b;
+	}
+	return *a == *b;
+}
+} // namespace
 
 int get_string_value(const trelbts_value_name *table, const char *str)
 {
 	if (!str)
 		return -EINVAL;
 	for (; table->name; ++table)
-		if (std::strcmp(table->name, str) == 0)
+		if (same(table->name, str))
 			return static_cast<int>(table->value);
 	return -EINVAL;
 }

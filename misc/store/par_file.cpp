@@ -4,7 +4,6 @@
 #include "par_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <unistd.h>
 
 #include "trelbts_inner.h"
@@ -47,11 +46,20 @@ int close_written(std::FILE *f)
 	return rc;
 }
 
+// By hand: std::to_chars brings a table of 200 digits and four times the code into every
+// program, for numbers of a few digits.
 number_text format_number(long v)
 {
 	number_text t;
-	auto r = std::to_chars(t.text, t.text + sizeof t.text, v);
-	t.len = static_cast<std::size_t>(r.ptr - t.text);
+	// The magnitude as unsigned, which holds the most negative too.
+	unsigned long m = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+	std::size_t digits = 1;
+	for (unsigned long rest = m; rest >= 10; rest /= 10)
+		++digits;
+	t.len = (v < 0) + digits;
+	t.text[0] = '-';
+	for (char *at = t.text + t.len; digits > 0; --digits, m /= 10)
+		*--at = static_cast<char>('0' + m % 10);
 	return t;
 }
 

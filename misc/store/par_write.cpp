@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -64,19 +65,17 @@ bool fits_size_limit(off_t end)
 	return static_cast<unsigned long long>(end) <= static_cast<unsigned long long>(l.rlim_cur);
 }
 
-// Spaces to pad with, shared by every write of a long file: read-only data of the tool and
-// the library, so kept to a size that 512 copies of make up a call's 4 MiB.
-struct spaces_block {
-	char bytes[8192];
-};
-constexpr spaces_block make_spaces()
+// Spaces to pad with, shared by every write of a long file, so sized that 512 copies of them
+// make up a call's 4 MiB: filled at the first such write, they take no room in the file of
+// the tool or of a program linked with the library.
+char spaces[8192];
+pthread_once_t spaces_filled = PTHREAD_ONCE_INIT;
+
+const char *long_spaces()
 {
-	spaces_block s{};
-	for (char &c : s.bytes)
-		c = ' ';
-	return s;
+	pthread_once(&spaces_filled, [] { std::memset(spaces, ' ', sizeof spaces); });
+	return spaces;
 }
-constexpr spaces_block spaces = make_spaces();
 
 // Up to this width a write in place goes as one buffer, and a failed one is put back byte
 // for byte.
@@ -85,7 +84,7 @@ constexpr std::size_t restorable_max = 512;
 constexpr int pad_iov_max = 1 + 512;
 // A longer file is not written in place (-EFBIG): padding it would take more than one call,
 // and a kill between two would leave the new digits before old text.
-constexpr off_t padded_max = off_t{pad_iov_max - 1} * off_t{sizeof spaces.bytes};
+constexpr off_t padded_max = off_t{pad_iov_max - 1} * off_t{sizeof spaces};
 
 // One write of text, then spaces up to width, from offset from: one pwrite of a buffer up to
 // restorable_max, else one pwritev of the text and the shared spaces.
@@ -105,9 +104,10 @@ ssize_t pwrite_padded(int fd, const char *text, std::size_t len, std::size_t wid
 		v[n++] = {const_cast<char *>(text + at), len - at};
 		at = len;
 	}
+	const char *pad = long_spaces();
 	for (; at < width && n < pad_iov_max; ++n) {
-		const std::size_t k = std::min(width - at, sizeof spaces.bytes);
-		v[n] = {const_cast<char *>(spaces.bytes), k};
+		const std::size_t k = std::min(width - at, sizeof spaces);
+		v[n] = {const_cast<char *>(pad), k};
 		at += k;
 	}
 	return pwritev(fd, v, n, static_cast<off_t>(from));
@@ -167,12 +167,14 @@ bool cut_back(int fd, off_t size)
 
 // Grows a file of size bytes to len with spaces, which leave its reading as it was, and
 // synchronises it, so that the text written next never lies past a length on the device.
-// On failure the spaces go again.
+// On failure the spaces go again. len is at most in_place_max.
 int grow_with_spaces(int fd, off_t size, std::size_t len)
 {
 	const std::size_t more = len - static_cast<std::size_t>(size);
+	char pad[in_place_max];
+	std::memset(pad, ' ', more);
 	std::size_t n;
-	int rc = write_whole(fd, spaces.bytes, more, size, n);
+	int rc = write_whole(fd, pad, more, size, n);
 	if (rc == 0)
 		rc = sync_written(fd);
 	if (rc < 0)

@@ -8,14 +8,46 @@
 #include <algorithm>
 #include <csignal>
 #include <iterator>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "own_log.h"
 #include "tool_cases.h"
 
 namespace tool_tests {
 namespace {
+
+// A program that the C library's posix_spawn starts, as the tests start the tool, inherits
+// the library's own two signals (32 and 33) ignored; a shell's child has their default. So
+// the tool starts from a copy of this program run with this word first, which gives the two
+// their default again and becomes strace.
+constexpr char with_default_signals[] = "--with-default-signals";
+
+[[maybe_unused]] const bool became_strace = [] {
+	std::string line;
+	char buf[4096];
+	const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+	for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;)
+		line.append(buf, static_cast<std::size_t>(n));
+	if (fd >= 0)
+		close(fd);
+	std::vector<char *> argv;
+	for (std::size_t at = 0; at < line.size(); at += std::strlen(line.data() + at) + 1)
+		argv.push_back(line.data() + at);
+	if (argv.size() < 3 || std::strcmp(argv[1], with_default_signals) != 0)
+		return false;
+	argv.push_back(nullptr);
+	// The kernel's own call: the library's refuses these two. All zeros is the default
+	// action, without flags or mask, in the kernel's layout of every machine.
+	const long zeros[8] = {};
+	for (int s : {32, 33})
+		syscall(SYS_rt_sigaction, s, zeros, nullptr, sizeof(std::uint64_t));
+	execv(argv[2], argv.data() + 2);
+	_exit(127);
+}();
 
 // One injection: at the when-th call of syscall on the files the case watches.
 struct inject {
@@ -34,13 +66,17 @@ struct inject_case {
 	int status;
 	std::vector<std::string> records;
 	std::vector<file> after;
+	bool as_spawned = false; // started as posix_spawn leaves it, 32 and 33 ignored
 };
 
 void PrintTo(const inject_case &c, std::ostream *os) { *os << c.what; }
 
 std::vector<std::string> strace(const inject_case &c)
 {
-	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null"};
+	std::vector<std::string> words = {"/proc/self/exe", with_default_signals, TRELBTS_STRACE,
+					  "-f", "-o", "/dev/null"};
+	if (c.as_spawned)
+		words.erase(words.begin(), words.begin() + 2);
 	for (const char *name : c.watched)
 		words.insert(words.end(), {"-P", scratch::path(name).string()});
 	for (const inject &i : c.injects)
@@ -120,15 +156,16 @@ INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject
 
 // Every signal that the run can hold, at the first write of a run: each waits until the
 // values are stored and recorded, then ends the run by its default action (SIGQUIT: 131);
-// one whose default action ends nothing lets the run end as it would have. Left out:
-// SIGKILL and SIGSTOP (never held), the faults (never held, see signal_window.h), the C
-// library's own and the stops (the run would stop at its end).
+// one whose default action ends nothing lets the run end as it would have. The C library's
+// own two (32 and 33), which its calls cannot block, are held too. Left out: SIGKILL and
+// SIGSTOP (never held), the faults (never held, see signal_window.h) and the stops (the
+// run would stop at its end).
 std::string signal_name(int s)
 {
 	if (s >= SIGRTMIN)
 		return "SIGRTMIN+" + std::to_string(s - SIGRTMIN);
 	const char *abbrev = sigabbrev_np(s);
-	return abbrev ? std::string("SIG") + abbrev : std::to_string(s);
+	return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(s);
 }
 
 std::vector<inject_case> held_cases()
@@ -138,14 +175,31 @@ std::vector<inject_case> held_cases()
 	const int end_nothing[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
 	std::vector<inject_case> v;
 	for (int s = 1; s <= SIGRTMAX; ++s) {
-		if (std::count(std::begin(left_out), std::end(left_out), s) ||
-		    (s > SIGSYS && s < SIGRTMIN))
+		if (std::count(std::begin(left_out), std::end(left_out), s))
 			continue;
 		const bool ends = !std::count(std::begin(end_nothing), std::end(end_nothing), s);
 		v.push_back({signal_name(s) + " at the first write", files_and_batch(erased, three),
 			     {"-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=" + std::to_string(s), 1}},
 			     three_lines, "", ends ? 128 + s : 0, three_records, stored});
 	}
+	// An override keeps its record against the C library's own two as well.
+	for (int s : {32, 33})
+		v.push_back({signal_name(s) + " at an override", {{"serial-nr", "42"}},
+			     {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"},
+			     {{"pwrite64", "signal=" + std::to_string(s), 1}}, warns + success("serial-nr", 43),
+			     "", 128 + s, {"WARNING serial-nr: 42 -> 43, override"}, {{"serial-nr", "43"}}});
+	// Inherited ignored, one stays so and ends nothing: the run ends as it would have, or by
+	// the first of the others that came (SIGPIPE last), not by the kernel's order. (strace
+	// injects once per system call: at serial-nr's write, boot-count's cut, vswr-max's
+	// first sync.)
+	v.push_back({"signal 32 inherited ignored", files_and_batch(erased, three), {"-f", batch},
+		     {"serial-nr"}, {{"pwrite64", "signal=32", 1}}, three_lines, "", 0, three_records,
+		     stored, true});
+	v.push_back({"signal 32 inherited ignored, then a real-time signal and SIGPIPE",
+		     files_and_batch(erased, three), {"-f", batch}, {"serial-nr", "boot-count", "vswr-max"},
+		     {{"pwrite64", "signal=32", 1}, {"ftruncate", "signal=" + std::to_string(SIGRTMIN + 1), 2},
+		      {"fsync", "signal=PIPE", 5}},
+		     three_lines, "", 128 + SIGRTMIN + 1, three_records, stored, true});
 	return v;
 }
 INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_name);
