@@ -145,11 +145,11 @@ const inject_case signal_cases[] = {
 	// The object waits in stdio's buffer until the run ends: it is out before the signal acts.
 	{"-J: SIGTERM at a single write prints the object", {{"serial-nr", "-1"}},
 	 {"-J", "-w", "1234567", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 128 + SIGTERM,
+	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGTERM,
 	 {"NOTICE serial-nr: -1 -> 1234567"}, {{"serial-nr", "1234567"}}},
 	{"-J: SIGQUIT at a run's first write prints the object", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=QUIT", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", "", 128 + SIGQUIT,
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGQUIT,
 	 three_records, stored},
 };
 INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject_name);
@@ -236,24 +236,24 @@ const inject_case failure_cases[] = {
 	// is in neither list.
 	{"-J: a sync that fails lists the value the file holds", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 2}},
-	 R"({"written":["serial-nr","boot-count"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", error_of("boot-count", -5), 1,
+	 R"({"written":["serial-nr","boot-count"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
 	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
 	{"-J: a sync that fails before the cut lists the values before it",
 	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}},
-	 R"({"written":[],"unchanged":["serial-nr"],"refused":{},"unreadable":{}})" "\n", error_of("boot-count", -5), 1,
+	 R"({"written":[],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
 	 {"ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
 	{"-J: a close that fails lists its parameter once", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"close", "error=EIO", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{}})" "\n", error_of("boot-count", -5),
+	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5),
 	 1,
 	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
 	  "ERR boot-count: write failed, Error -5"},
 	 stored},
 	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
-	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{}})" "\n",
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"serial-nr":-28}})" "\n",
 	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
 	// A log daemon that refuses the user drops every record: each stored change is named.
 	// Where nothing listens, nothing is said. (The connection is no parameter's: every
