@@ -83,12 +83,12 @@ int open_shared(const char *path, deadline &d, unique_fd &out);
 int open_shared(const char *path, unique_fd &out);
 
 // What a file holds, read from offset 0 as one snapshot: a short read is its end.
-enum class held { number, empty, junk };
+enum class file_content { number, empty, junk };
 
 // Scans the decimal number at the start of the file as "%d" / "%ld" would. -EIO when the
 // file cannot be read (a read error may have cut the number short).
 template <typename T>
-int read_number(int fd, T &out, held &what);
+int read_number(int fd, T &out, file_content &what);
 
 // The same for a reader: 0 with the number, or -EIO, leaving out alone, for any file that
 // holds none.
@@ -145,9 +145,9 @@ int create_whole(const char *dir, const char *path, const void *bytes, std::size
 int replace_stream(int fd, const char *text, std::size_t len, const char *old,
 		   std::size_t old_len);
 
-// Writes the text of a number as write_in_place does.
-int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
-		       std::size_t old_len);
+// write_in_place for a caller that needs no word on what the file holds after a failure.
+int write_in_place(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len);
 
 // Synchronises a descriptor that was written; an fsync that fails with EINVAL (a device
 // that cannot be synchronised) loses nothing.

@@ -149,21 +149,21 @@ int lock_update(const char *path, deadline &d, int_update &u)
 		if (int r = begin_update(path, u); r < 0)
 			return r;
 	}
-	held what;
+	file_content what;
 	if (int r = read_number(u.fd.get(), u.value, what); r < 0)
 		return r;
-	if (what == held::empty) {
+	if (what == file_content::empty) {
 		// Only a regular file is left empty by a failed write; a device or a FIFO that
 		// reads nothing holds no number.
 		struct stat st;
 		if (fstat(u.fd.get(), &st) != 0)
 			return neg_errno();
 		if (!S_ISREG(st.st_mode))
-			what = held::junk;
+			what = file_content::junk;
 	}
-	if (what == held::junk)
+	if (what == file_content::junk)
 		return -EIO;
-	u.empty = what == held::empty;
+	u.empty = what == file_content::empty;
 	return 0;
 }
 

@@ -27,7 +27,7 @@ long read_snapshot(int fd, void *buf, std::size_t len)
 }
 
 template <typename T>
-int read_number(int fd, T &out, held &what)
+int read_number(int fd, T &out, file_content &what)
 {
 	// Read in blocks from offset 0; a short block is the end of the file.
 	char buf[64];
@@ -53,21 +53,21 @@ int read_number(int fd, T &out, held &what)
 	const bool ok = scan_decimal(next, v);
 	if (failed)
 		return -EIO;
-	what = ok ? held::number : offset == 0 ? held::empty : held::junk;
+	what = ok ? file_content::number : offset == 0 ? file_content::empty : file_content::junk;
 	if (ok)
 		out = v;
 	return 0;
 }
-template int read_number<std::int32_t>(int, std::int32_t &, held &);
+template int read_number<std::int32_t>(int, std::int32_t &, file_content &);
 
 template <typename T>
 int read_value(int fd, T &out)
 {
 	T v;
-	held what;
+	file_content what;
 	if (int rc = read_number(fd, v, what); rc < 0)
 		return rc;
-	if (what != held::number)
+	if (what != file_content::number)
 		return -EIO;
 	out = v;
 	return 0;

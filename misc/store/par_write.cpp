@@ -323,8 +323,8 @@ int create_whole(const char *dir, const char *path, const void *bytes, std::size
 	return close(fd.release()) != 0 ? neg_errno() : 0;
 }
 
-int replace_or_restore(int fd, const char *text, std::size_t len, const char *old,
-		       std::size_t old_len)
+int write_in_place(int fd, const char *text, std::size_t len, const char *old,
+		   std::size_t old_len)
 {
 	bool holds;
 	return write_in_place(fd, text, len, old, old_len, holds);

@@ -82,7 +82,7 @@ int trelbts_par_set_int(unsigned int par, int32_t val)
 	bool created;
 	if (int rc = open_par_set(par, text.text, text.len, fd, created); rc < 0 || created)
 		return rc;
-	if (int rc = replace_or_restore(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
+	if (int rc = write_in_place(fd.get(), text.text, text.len, nullptr, 0); rc < 0)
 		return rc;
 	return close_written(std::move(fd));
 }
@@ -95,7 +95,7 @@ int trelbts_par_set_int_if(unsigned int par, int32_t val, trelbts_par_test test,
 		return -EINVAL;
 	run_slot s;
 	s.par = par;
-	lock_run(&s, 1, run_kind::update);
+	lock_update_run(&s, 1);
 	if (s.rc < 0)
 		return s.rc;
 	const int verdict = test(s.file.empty ? nullptr : &s.file.value, arg);
@@ -112,7 +112,7 @@ int trelbts_par_add_int(unsigned int par, int32_t delta, int32_t *val)
 		return -ENODEV;
 	run_slot s;
 	s.par = par;
-	lock_run(&s, 1, run_kind::update);
+	lock_update_run(&s, 1);
 	if (s.rc < 0)
 		return s.rc;
 	if (s.file.write_rc < 0)

@@ -91,7 +91,7 @@ int main(int argc, char **argv)
 			return 2;
 		trelbts::run_slot s;
 		s.par = static_cast<unsigned>(par);
-		trelbts::lock_run(&s, 1, trelbts::run_kind::update);
+		trelbts::lock_update_run(&s, 1);
 		rc = s.rc < 0 ? s.rc : trelbts::write_slot(s, v);
 		std::printf("%d %d\n", rc, s.file.holds_next ? 1 : 0);
 	} else if (op == "lock-ex") {
