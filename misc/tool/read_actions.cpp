@@ -57,7 +57,7 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 int read_together(run_slot *slots, std::size_t n, printer &out)
 {
 	out.begin(run_of::dump, false);
-	lock_run(slots, n, run_kind::read);
+	lock_read_run(slots, n);
 	release_locks(slots, n);
 	const int st = print_read(slots, n, out);
 	out.end();
@@ -145,7 +145,7 @@ int check_board(const options &o, printer &out)
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)
 		slots[i].par = batch.at[i].par;
-	lock_run(slots, batch.count, run_kind::read);
+	lock_read_run(slots, batch.count);
 	release_locks(slots, batch.count);
 	int st = status_ok;
 	for (std::size_t i = 0; i < batch.count; ++i) {

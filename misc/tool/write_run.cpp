@@ -35,7 +35,7 @@ bool lock_and_judge(write_run &r)
 {
 	for (std::size_t i = 0; i < r.count; ++i)
 		r.slots[i].par = r.wanted[i].par;
-	if (lock_run(r.slots, r.count, run_kind::update) == 1) {
+	if (lock_update_run(r.slots, r.count) == 1) {
 		for (std::size_t i = 0; i < r.count; ++i)
 			if (r.slots[i].same_as >= 0)
 				std::fprintf(stderr, msg::same_file, par_name(r.wanted[i].par),
