@@ -18,21 +18,26 @@ int read_one(unsigned int par, printer &out)
 {
 	out.begin(run_of::read, false);
 	std::int32_t val;
-	const int rc = trelbts_par_get_int(par, &val);
-	if (rc < 0) {
-		say_error(voice::single, par, rc);
-		out.unreadable(par, rc);
-	} else {
+	int st = status_ok;
+	if (const int rc = trelbts_par_get_int(par, &val); rc < 0)
+		st = fail_unreadable(voice::single, par, rc, out);
+	else
 		out.value(par, val);
-	}
 	out.end();
-	return rc < 0 ? status_failed : status_ok;
+	return st;
 }
 
 void release_locks(run_slot *slots, std::size_t n)
 {
 	for (std::size_t i = 0; i < n; ++i)
 		slots[i].file.fd.reset();
+}
+
+int fail_unreadable(voice v, unsigned int par, int rc, printer &out)
+{
+	say_error(v, par, rc);
+	out.unreadable(par, rc);
+	return status_failed;
 }
 
 namespace {
@@ -42,13 +47,10 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 {
 	int st = status_ok;
 	for (std::size_t i = 0; i < n; ++i) {
-		if (slots[i].rc < 0) {
-			say_error(voice::named, slots[i].par, slots[i].rc);
-			out.unreadable(slots[i].par, slots[i].rc);
-			st = status_failed;
-		} else {
+		if (slots[i].rc < 0)
+			st = fail_unreadable(voice::named, slots[i].par, slots[i].rc, out);
+		else
 			out.value(slots[i].par, slots[i].file.value);
-		}
 	}
 	return st;
 }
@@ -151,9 +153,7 @@ int check_board(const options &o, printer &out)
 	for (std::size_t i = 0; i < batch.count; ++i) {
 		const run_slot &s = slots[i];
 		if (s.rc < 0) {
-			say_error(voice::named, s.par, s.rc);
-			out.unreadable(s.par, s.rc);
-			st = status_failed;
+			st = fail_unreadable(voice::named, s.par, s.rc, out);
 		} else if (s.file.value != batch.at[i].value) {
 			out.differs(s.par, batch.at[i].value, s.file.value);
 			st = status_failed;

@@ -49,8 +49,7 @@ bool lock_and_judge(write_run &r)
 			rc = judge(r.slots[i].file, r.wanted[i].value, r.opts.void_warranty,
 				   r.said_as == voice::named, r.verdicts[i]);
 		if (rc < 0) {
-			say_error(r.said_as, r.wanted[i].par, rc);
-			r.out.unreadable(r.wanted[i].par, rc);
+			fail_unreadable(r.said_as, r.wanted[i].par, rc, r.out);
 		} else if (r.verdicts[i] == verdict::refused) {
 			say_refused(r.said_as, r.wanted[i].par);
 			r.out.refused(r.wanted[i].par, r.wanted[i].value, r.slots[i].file.value);
