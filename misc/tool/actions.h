@@ -45,6 +45,6 @@ void release_locks(run_slot *slots, std::size_t n);
 
 // A parameter that could not be read (or opened or locked) with the code rc: its error
 // said, and handed to the printer as unreadable. status_failed.
-int fail_unreadable(voice v, unsigned int par, int rc, printer &out);
+int fail_unreadable(stderr_lines lines, unsigned int par, int rc, printer &out);
 
 } // namespace trelbts

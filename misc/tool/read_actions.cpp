@@ -20,7 +20,7 @@ int read_one(unsigned int par, printer &out)
 	std::int32_t val;
 	int st = status_ok;
 	if (const int rc = trelbts_par_get_int(par, &val); rc < 0)
-		st = fail_unreadable(voice::single, par, rc, out);
+		st = fail_unreadable(stderr_lines::unnamed, par, rc, out);
 	else
 		out.value(par, val);
 	out.end();
@@ -33,9 +33,9 @@ void release_locks(run_slot *slots, std::size_t n)
 		slots[i].file.fd.reset();
 }
 
-int fail_unreadable(voice v, unsigned int par, int rc, printer &out)
+int fail_unreadable(stderr_lines lines, unsigned int par, int rc, printer &out)
 {
-	say_error(v, par, rc);
+	say_error(lines, par, rc);
 	out.unreadable(par, rc);
 	return status_failed;
 }
@@ -48,7 +48,7 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 	int st = status_ok;
 	for (std::size_t i = 0; i < n; ++i) {
 		if (slots[i].rc < 0)
-			st = fail_unreadable(voice::named, slots[i].par, slots[i].rc, out);
+			st = fail_unreadable(stderr_lines::named, slots[i].par, slots[i].rc, out);
 		else
 			out.value(slots[i].par, slots[i].file.value);
 	}
@@ -146,16 +146,16 @@ int check_board(const options &o, printer &out)
 	out.begin(run_of::check, false);
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)
-		slots[i].par = batch.at[i].par;
+		slots[i].par = batch.values[i].par;
 	lock_read_run(slots, batch.count);
 	release_locks(slots, batch.count);
 	int st = status_ok;
 	for (std::size_t i = 0; i < batch.count; ++i) {
 		const run_slot &s = slots[i];
 		if (s.rc < 0) {
-			st = fail_unreadable(voice::named, s.par, s.rc, out);
-		} else if (s.file.value != batch.at[i].value) {
-			out.differs(s.par, batch.at[i].value, s.file.value);
+			st = fail_unreadable(stderr_lines::named, s.par, s.rc, out);
+		} else if (s.file.value != batch.values[i].value) {
+			out.differs(s.par, batch.values[i].value, s.file.value);
 			st = status_failed;
 		}
 	}
