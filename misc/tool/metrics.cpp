@@ -48,8 +48,8 @@ static_assert(cut_as(cut(value_sample), "trelbts_parameter{name=\"", "\"} ", "\n
 	      "a format is cut at its conversions");
 
 // The metrics' text, handed to the stream in blocks: a line at a time, stdio's own calls
-// cost a full board's metrics a tenth more instructions than its dump (bench/run allows a
-// twentieth).
+// cost a full board's metrics a tenth more instructions than its dump (bench/run sets how
+// much more they may cost).
 class output {
 public:
 	explicit output(std::FILE *to) : to_(to) {}
