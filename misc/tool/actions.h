@@ -9,6 +9,7 @@
 #include "trelbts_inner.h"
 #include "printer.h"
 #include "provision.h"
+#include "say.h"
 
 namespace trelbts {
 
@@ -41,5 +42,9 @@ int read_file(const char *file, bool erased_ok, provision::entries &batch);
 
 // Releases the slots' locks, so that nothing printed after holds up a writer.
 void release_locks(run_slot *slots, std::size_t n);
+
+// A parameter that could not be read (or opened or locked) with the code rc: its error
+// said, and handed to the printer as unreadable. status_failed.
+int fail_unreadable(stderr_lines lines, unsigned int par, int rc, printer &out);
 
 } // namespace trelbts

@@ -98,6 +98,7 @@ void metrics_printer::unreadable(unsigned int par, int rc)
 		read_[n_++] = {par, rc, 0};
 }
 
-void metrics_printer::end() { metrics::print(stdout, read_, n_); }
+// The tool prints its own version.
+void metrics_printer::end() { metrics::print(stdout, read_, n_, TRELBTS_VERSION); }
 
 } // namespace trelbts

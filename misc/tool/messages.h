@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every fixed text the tool prints, as printf formats: the tool and its tests take them from
-// here. A text that users and scripts read changes only with its manual page.
+// here. A text that users and scripts read changes only with its manual page. The metrics'
+// texts are in metrics.h; the JSON objects of -J are built by json_out.h.
 #pragma once
 
 namespace trelbts::msg {
@@ -66,35 +67,5 @@ inline constexpr char written_secret[] = "Success setting %s\n";
 inline constexpr char would_write_secret[] = "Would set %s\n";
 inline constexpr char unchanged_secret[] = "Unchanged %s\n";
 inline constexpr char differs_secret[] = "%s: differs\n";
-
-// The metrics of --prometheus, on stdout: a metric's HELP and TYPE lines before its first
-// sample, then one sample a line. The JSON objects of -J are built by json_out.h.
-inline constexpr char value_metric[] = "# HELP trelbts_parameter Value of a parameter of the board.\n"
-				       "# TYPE trelbts_parameter gauge\n";
-inline constexpr char value_sample[] = "trelbts_parameter{name=\"%s\"} %d\n";
-inline constexpr char error_metric[] =
-	"# HELP trelbts_parameter_read_error Error code (a negated errno) of a parameter that "
-	"could not be read.\n"
-	"# TYPE trelbts_parameter_read_error gauge\n";
-inline constexpr char error_sample[] = "trelbts_parameter_read_error{name=\"%s\"} %d\n";
-inline constexpr char erased_metric[] =
-	"# HELP trelbts_parameter_erased 1 where a parameter holds an erased pattern (-1, 255 or "
-	"65535, as never written), else 0.\n"
-	"# TYPE trelbts_parameter_erased gauge\n";
-inline constexpr char erased_sample[] = "trelbts_parameter_erased{name=\"%s\"} %d\n";
-inline constexpr char info_metric[] = "# HELP trelbts_board_info The board's serial number.\n"
-				      "# TYPE trelbts_board_info gauge\n";
-inline constexpr char info_sample[] = "trelbts_board_info{serial_nr=\"%d\"} 1\n";
-inline constexpr char boots_metric[] = "# HELP trelbts_boots_total Times the board has booted.\n"
-				       "# TYPE trelbts_boots_total counter\n";
-inline constexpr char boots_sample[] = "trelbts_boots_total %d\n";
-inline constexpr char running_metric[] =
-	"# HELP trelbts_running_seconds_total Time the board has run, counted in whole hours.\n"
-	"# TYPE trelbts_running_seconds_total counter\n";
-inline constexpr char running_sample[] = "trelbts_running_seconds_total %lld\n";
-inline constexpr char limit_metric[] =
-	"# HELP trelbts_limit Limit of the board, in the unit of its class.\n"
-	"# TYPE trelbts_limit gauge\n";
-inline constexpr char limit_sample[] = "trelbts_limit{name=\"%s\"} %d\n";
 
 } // namespace trelbts::msg

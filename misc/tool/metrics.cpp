@@ -48,8 +48,8 @@ static_assert(cut_as(cut(value_sample), "trelbts_parameter{name=\"", "\"} ", "\n
 	      "a format is cut at its conversions");
 
 // The metrics' text, handed to the stream in blocks: a line at a time, stdio's own calls
-// cost a full board's metrics a tenth more instructions than its dump (bench/run allows a
-// twentieth).
+// cost a full board's metrics a tenth more instructions than its dump (bench/run sets how
+// much more they may cost).
 class output {
 public:
 	explicit output(std::FILE *to) : to_(to) {}
@@ -69,10 +69,13 @@ public:
 
 	// A sample of one value. (No default view: memcpy takes no null pointer, even for no
 	// bytes.)
-	void put(const sample_format &f, std::string_view a) { put(f, a, {f.text, 0}); }
+	void add_sample(const sample_format &f, std::string_view a)
+	{
+		add_sample(f, a, {f.text, 0});
+	}
 
 	// A sample: its format's pieces around A and B, room made once for all of them.
-	void put(const sample_format &f, std::string_view a, std::string_view b)
+	void add_sample(const sample_format &f, std::string_view a, std::string_view b)
 	{
 		const std::string_view t[] = {{f.text, f.cut[0]},
 					      {f.text + f.cut[1], std::size_t{f.cut[2]} - f.cut[1]},
@@ -236,22 +239,22 @@ void show(output &out, const family &f, const reading &r)
 	const std::string_view name = par_name(r.par);
 	switch (f.how) {
 	case shows::name_value:
-		out.put(f.sample, name, text_of(format_number(r.value)));
+		out.add_sample(f.sample, name, text_of(format_number(r.value)));
 		break;
 	case shows::name_read:
 		if (r.rc >= 0)
-			out.put(read_format, name);
+			out.add_sample(read_format, name);
 		else
-			out.put(f.sample, name, text_of(format_number(r.rc)));
+			out.add_sample(f.sample, name, text_of(format_number(r.rc)));
 		break;
 	case shows::name_erased:
-		out.put(f.sample, name, trelbts_par_is_erased(r.value) ? "1" : "0");
+		out.add_sample(f.sample, name, trelbts_par_is_erased(r.value) ? "1" : "0");
 		break;
 	case shows::value:
-		out.put(f.sample, text_of(format_number(r.value)));
+		out.add_sample(f.sample, text_of(format_number(r.value)));
 		break;
 	case shows::seconds:
-		out.put(f.sample, text_of(seconds_of(r.value)));
+		out.add_sample(f.sample, text_of(seconds_of(r.value)));
 		break;
 	}
 }
@@ -273,7 +276,7 @@ void print(std::FILE *to, const reading *r, std::size_t n, const char *version)
 		}
 	}
 	out.add(build_metric);
-	out.put(build_format, version);
+	out.add_sample(build_format, version);
 	out.flush();
 }
 

@@ -74,12 +74,4 @@ inline constexpr char build_sample[] = "trelbts_util_build_info{version=\"%s\"} 
 // whatever the readings hold.
 void print(std::FILE *to, const reading *r, std::size_t n, const char *version);
 
-#ifdef TRELBTS_VERSION
-// The tool prints its own version.
-inline void print(std::FILE *to, const reading *r, std::size_t n)
-{
-	print(to, r, n, TRELBTS_VERSION);
-}
-#endif
-
 } // namespace trelbts::metrics

@@ -76,8 +76,8 @@ void look_ahead(int argc, char **argv, options &o)
 	o.data_only = !help && (o.json || prometheus);
 }
 
-// Takes one option the parser returned into o; false when it ends the parsing.
-bool take(int c, options &o)
+// Applies one option the parser returned to o; false when it ends the parsing.
+bool apply_option(int c, options &o)
 {
 	switch (c) {
 	case 'r':
@@ -153,7 +153,7 @@ options parse_options(int argc, char **argv)
 	look_ahead(argc, argv, o);
 	for (;;) {
 		const int c = next_option(argc, argv, false);
-		if (c == -1 || !take(c, o))
+		if (c == -1 || !apply_option(c, o))
 			break;
 	}
 	o.names = argv + optind;

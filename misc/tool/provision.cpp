@@ -109,7 +109,7 @@ public:
 		const bool number = parse_decimal(value, v);
 		// A placeholder reads as never provisioned: the board would take it for erased.
 		if (number && (erased_ok_ || !trelbts_par_is_erased(v)))
-			out_.at[out_.count++] = {line_, p, v};
+			out_.values[out_.count++] = {line_, p, v};
 		else
 			report_value(number ? msg::erased_value : msg::bad_value, p, value);
 	}

@@ -47,7 +47,7 @@ struct entry {
 
 // A name given twice is a problem, so no more entries than parameters can be valid.
 struct entries {
-	entry at[TRELBTS_PAR_COUNT];
+	entry values[TRELBTS_PAR_COUNT]; // each valid line's parameter and value, in file order
 	std::size_t count;
 };
 

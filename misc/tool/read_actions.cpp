@@ -18,21 +18,26 @@ int read_one(unsigned int par, printer &out)
 {
 	out.begin(run_of::read, false);
 	std::int32_t val;
-	const int rc = trelbts_par_get_int(par, &val);
-	if (rc < 0) {
-		say_error(voice::single, par, rc);
-		out.unreadable(par, rc);
-	} else {
+	int st = status_ok;
+	if (const int rc = trelbts_par_get_int(par, &val); rc < 0)
+		st = fail_unreadable(stderr_lines::unnamed, par, rc, out);
+	else
 		out.value(par, val);
-	}
 	out.end();
-	return rc < 0 ? status_failed : status_ok;
+	return st;
 }
 
 void release_locks(run_slot *slots, std::size_t n)
 {
 	for (std::size_t i = 0; i < n; ++i)
 		slots[i].file.fd.reset();
+}
+
+int fail_unreadable(stderr_lines lines, unsigned int par, int rc, printer &out)
+{
+	say_error(lines, par, rc);
+	out.unreadable(par, rc);
+	return status_failed;
 }
 
 namespace {
@@ -42,13 +47,10 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 {
 	int st = status_ok;
 	for (std::size_t i = 0; i < n; ++i) {
-		if (slots[i].rc < 0) {
-			say_error(voice::named, slots[i].par, slots[i].rc);
-			out.unreadable(slots[i].par, slots[i].rc);
-			st = status_failed;
-		} else {
+		if (slots[i].rc < 0)
+			st = fail_unreadable(stderr_lines::named, slots[i].par, slots[i].rc, out);
+		else
 			out.value(slots[i].par, slots[i].file.value);
-		}
 	}
 	return st;
 }
@@ -57,7 +59,7 @@ int print_read(const run_slot *slots, std::size_t n, printer &out)
 int read_together(run_slot *slots, std::size_t n, printer &out)
 {
 	out.begin(run_of::dump, false);
-	lock_run(slots, n, run_kind::read);
+	lock_read_run(slots, n);
 	release_locks(slots, n);
 	const int st = print_read(slots, n, out);
 	out.end();
@@ -144,18 +146,16 @@ int check_board(const options &o, printer &out)
 	out.begin(run_of::check, false);
 	run_slot slots[TRELBTS_PAR_COUNT];
 	for (std::size_t i = 0; i < batch.count; ++i)
-		slots[i].par = batch.at[i].par;
-	lock_run(slots, batch.count, run_kind::read);
+		slots[i].par = batch.values[i].par;
+	lock_read_run(slots, batch.count);
 	release_locks(slots, batch.count);
 	int st = status_ok;
 	for (std::size_t i = 0; i < batch.count; ++i) {
 		const run_slot &s = slots[i];
 		if (s.rc < 0) {
-			say_error(voice::named, s.par, s.rc);
-			out.unreadable(s.par, s.rc);
-			st = status_failed;
-		} else if (s.file.value != batch.at[i].value) {
-			out.differs(s.par, batch.at[i].value, s.file.value);
+			st = fail_unreadable(stderr_lines::named, s.par, s.rc, out);
+		} else if (s.file.value != batch.values[i].value) {
+			out.differs(s.par, batch.values[i].value, s.file.value);
 			st = status_failed;
 		}
 	}

@@ -53,17 +53,17 @@ void say_void_warranty(bool to_stderr)
 	flush_stdout();
 }
 
-void say_error(voice v, unsigned int par, int rc)
+void say_error(stderr_lines lines, unsigned int par, int rc)
 {
-	if (v == voice::single)
+	if (lines == stderr_lines::unnamed)
 		std::fprintf(stderr, msg::error, rc);
 	else
 		std::fprintf(stderr, msg::error_named, par_name(par), rc);
 }
 
-void say_refused(voice v, unsigned int par)
+void say_refused(stderr_lines lines, unsigned int par)
 {
-	if (v == voice::single)
+	if (lines == stderr_lines::unnamed)
 		std::fputs(msg::already_set, stderr);
 	else
 		std::fprintf(stderr, msg::already_set_named, par_name(par));

@@ -29,12 +29,12 @@ void flush_stdout();
 // stderr where stdout is to hold data alone.
 void say_void_warranty(bool to_stderr);
 
-// How a run speaks of a parameter: as a single -w does, or naming it on every line, for a
-// run of many.
-enum class voice { single, named };
+// Whether a run's errors and refusals name their parameter: unnamed, as those of one
+// parameter by name (a read, a single -w) are, or named on every line, for a run of many.
+enum class stderr_lines { unnamed, named };
 
-void say_error(voice v, unsigned int par, int rc);
-void say_refused(voice v, unsigned int par);
+void say_error(stderr_lines lines, unsigned int par, int rc);
+void say_refused(stderr_lines lines, unsigned int par);
 
 // A problem of a provisioning file's text; file is the name its problems carry.
 void say_problem(void *file, unsigned long long line, const char *message);

@@ -24,7 +24,7 @@ struct write_run {
 	const provision::entry *wanted; // each parameter and the value it is to hold
 	std::size_t count;
 	const options &opts;
-	voice said_as;
+	stderr_lines lines;
 	printer &out;
 	run_slot slots[TRELBTS_PAR_COUNT];
 	verdict verdicts[TRELBTS_PAR_COUNT]; // what the judging found for each slot
@@ -35,7 +35,7 @@ bool lock_and_judge(write_run &r)
 {
 	for (std::size_t i = 0; i < r.count; ++i)
 		r.slots[i].par = r.wanted[i].par;
-	if (lock_run(r.slots, r.count, run_kind::update) == 1) {
+	if (lock_update_run(r.slots, r.count) == 1) {
 		for (std::size_t i = 0; i < r.count; ++i)
 			if (r.slots[i].same_as >= 0)
 				std::fprintf(stderr, msg::same_file, par_name(r.wanted[i].par),
@@ -47,12 +47,11 @@ bool lock_and_judge(write_run &r)
 		int rc = r.slots[i].rc;
 		if (rc == 0)
 			rc = judge(r.slots[i].file, r.wanted[i].value, r.opts.void_warranty,
-				   r.said_as == voice::named, r.verdicts[i]);
+				   r.lines == stderr_lines::named, r.verdicts[i]);
 		if (rc < 0) {
-			say_error(r.said_as, r.wanted[i].par, rc);
-			r.out.unreadable(r.wanted[i].par, rc);
+			fail_unreadable(r.lines, r.wanted[i].par, rc, r.out);
 		} else if (r.verdicts[i] == verdict::refused) {
-			say_refused(r.said_as, r.wanted[i].par);
+			say_refused(r.lines, r.wanted[i].par);
 			r.out.refused(r.wanted[i].par, r.wanted[i].value, r.slots[i].file.value);
 		}
 		refused |= rc < 0 || r.verdicts[i] == verdict::refused;
@@ -64,7 +63,7 @@ bool lock_and_judge(write_run &r)
 // the value written.
 void fail(write_run &r, const run_slot &s, int rc, bool holds_new, change_log &log)
 {
-	say_error(r.said_as, s.par, rc);
+	say_error(r.lines, s.par, rc);
 	r.out.failed(s.par, rc, holds_new);
 	log.failed(s.par, rc);
 }
@@ -123,7 +122,8 @@ int close_slots(write_run &r, std::size_t done, change_log &log)
 
 int run_writes(write_run &r)
 {
-	r.out.begin(r.said_as == voice::single ? run_of::write : run_of::file, r.opts.dry_run);
+	r.out.begin(r.lines == stderr_lines::unnamed ? run_of::write : run_of::file,
+		    r.opts.dry_run);
 	if (!lock_and_judge(r)) {
 		release_locks(r.slots, r.count);
 		r.out.end();
@@ -158,7 +158,7 @@ int write_one(unsigned int par, const options &o, printer &out)
 	if (!parse_decimal(o.write_arg, val))
 		usage_error(msg::not_a_value, o.write_arg);
 	const provision::entry wanted = {0, par, val};
-	write_run r{&wanted, 1, o, voice::single, out, {}, {}};
+	write_run r{&wanted, 1, o, stderr_lines::unnamed, out, {}, {}};
 	return run_writes(r);
 }
 
@@ -168,7 +168,7 @@ int provision_board(const options &o, printer &out)
 	// An erased pattern is no value to provision; under the override, it erases.
 	if (int st = read_file(o.file_arg, o.void_warranty, batch); st != status_ok)
 		return st;
-	write_run r{batch.at, batch.count, o, voice::named, out, {}, {}};
+	write_run r{batch.values, batch.count, o, stderr_lines::named, out, {}, {}};
 	return run_writes(r);
 }
 

@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (rc < 0 || e.count > TRELBTS_PAR_COUNT)
 			std::abort();
 		for (std::size_t i = 0; i < e.count; ++i)
-			got.entries.emplace_back(e.at[i].line, e.at[i].par, e.at[i].value);
+			got.entries.emplace_back(e.values[i].line, e.values[i].par,
+						 e.values[i].value);
 		if (static_cast<std::size_t>(rc) != got.problems.size() || got.entries != want.entries ||
 		    got.problems != want.problems)
 			std::abort();
