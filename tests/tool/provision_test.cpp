@@ -44,7 +44,7 @@ outcome read_stream(std::FILE *f, bool erased_ok = false)
 	std::memset(&e, 0xa5, sizeof e); // what was there before must not show through
 	o.rc = prov::read(f, e, erased_ok, collect, &o.problems);
 	for (std::size_t i = 0; o.rc >= 0 && i < e.count; ++i)
-		o.entries.emplace_back(e.at[i].line, e.at[i].par, e.at[i].value);
+		o.entries.emplace_back(e.values[i].line, e.values[i].par, e.values[i].value);
 	return o;
 }
 
@@ -343,8 +343,8 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 	EXPECT_EQ(t.last, unknown("\\xFF"));
 	EXPECT_EQ(t.line, generated::lines);
 	ASSERT_EQ(e.count, 1u);
-	EXPECT_EQ(e.at[0].line, generated::lines + 1);
-	EXPECT_EQ(e.at[0].value, 3);
+	EXPECT_EQ(e.values[0].line, generated::lines + 1);
+	EXPECT_EQ(e.values[0].value, 3);
 	// The input is 20 MB; a reader that kept a line or the problems would grow by that much.
 	EXPECT_LT(peak_rss_kib() - before, 4096);
 }

@@ -191,16 +191,6 @@ void lock_read_run(run_slot *slots, std::size_t n);
 // one file are found, and then nothing is locked: 1 (same_as says which), else 0.
 int lock_update_run(run_slot *slots, std::size_t n);
 
-// The two runs under one name, for callers not yet moved to the functions above.
-enum class run_kind { read, update };
-inline int lock_run(run_slot *slots, std::size_t n, run_kind kind)
-{
-	if (kind == run_kind::update)
-		return lock_update_run(slots, n);
-	lock_read_run(slots, n);
-	return 0;
-}
-
 // Writes next in place of the value the slot holds and synchronises it, keeping the lock:
 // the file reads at every moment as its old value or next; when a step fails, the old
 // value goes back, and the slot's holds_next says whether the file reads as next. 0 or
