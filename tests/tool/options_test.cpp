@@ -463,6 +463,10 @@ TEST(Options, EveryFormOfTheSynopsisParsesAsItSays)
 			const int argc = static_cast<int>(r.words.size());
 			optind = 0;
 			if (r.action_word == "-h") {
+				// A child forked under qemu-user dies of SIGSEGV, so the exit is
+				// watched natively only; the help's own case runs everywhere.
+				if (!TRELBTS_TEST_CAN_FORK)
+					continue;
 				EXPECT_EXIT(trelbts::parse_options(argc, argv.data()),
 					    testing::ExitedWithCode(trelbts::status_usage), "^$")
 					<< "-h prints the help, and nothing on stderr";
