@@ -114,12 +114,16 @@ if [ -z "$strace" ]; then
 	echo "no strace: not tried"
 else
 	# Left out: the two that are never held, the stops (the run would stop at its end) and
-	# the faults, which a sanitizer takes for its own.
+	# the faults, which a sanitizer takes for its own. A signal that this script came in
+	# with ignored stays ignored for the publisher too (a package build starts its suite
+	# so for 32 and 33): it ends nothing, and the file is still replaced.
+	ignored=0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
 	for s in $(seq 1 64); do
 		name=$(kill -l "$s")
 		case $name in KILL | STOP | TSTP | TTIN | TTOU | SEGV | BUS | FPE | ILL) continue ;; esac
 		want=$((128 + s))
 		case $name in CHLD | CONT | URG | WINCH) want=0 ;; esac
+		[ $(((ignored >> (s - 1)) & 1)) = 0 ] || want=0
 		rm -rf sig
 		mkdir -m 755 sig
 		echo 'trelbts_test 0' >sig/trelbts.prom
