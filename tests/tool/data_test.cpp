@@ -20,6 +20,23 @@ using namespace std::chrono_literals;
 // Listed parameters that cannot be read: vswr-max and boot-count give -5, serial-nr -2.
 const std::vector<file> broken = {{"vswr-max", "abc"}, {"serial-nr", missing}, {"boot-count", ""}};
 
+// Each parameter of the catalogue holding 7 times its place in it (from 1), the key 987654,
+// but those in other, which hold the given bytes or are missing.
+std::vector<file> sevens(const std::vector<file> &other = {})
+{
+	std::vector<file> files;
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+		file f{p->name, std::strcmp(p->name, "key") == 0
+					? "987654"
+					: std::to_string(7 * (p - trelbts_par_names + 1))};
+		for (const auto &o : other)
+			if (std::strcmp(o.name, p->name) == 0)
+				f = o;
+		files.push_back(f);
+	}
+	return files;
+}
+
 // The rows of this source's tables: their outputs are under tests/expected/data/.
 class Data : public Kept {};
 TEST_P(Data, Runs) { check(GetParam()); }
@@ -39,6 +56,8 @@ const kept_case read_cases[] = {
 	{"the dump, long options", board(), {"--all", "--json"}, 0, {}},
 	{"a dump of some", board(broken), {"-J", "--all"}, 1, {}},
 	{"a dump of none", {}, {"-aJ"}, 1, {}},
+	{"names, one unreadable, as the page shows them", board({{"vswr-max", "abc"}}),
+	 {"-J", "-a", "serial-nr", "vswr-max"}, 1, {}},
 	{"names in the order given", board(), {"-J", "-a", "key", "boot-count", "gps-fix"}, 0, {}},
 	{"a name given twice, once", board(), {"-J", "-a", "boot-count", "serial-nr", "boot-count"}, 0,
 	 {}},
@@ -53,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(JsonRead, Data, testing::ValuesIn(read_cases), kept_cas
 const std::vector<file> checked = {{"serial-nr", "abc"}, {"boot-count", ""}, {"temp-pa-max", "1"},
 				   {"vswr-max", "7"}, {"key", "7"}, {"gps-fix", "-300"}};
 const kept_case check_cases[] = {
+	{"a difference and the key's, as the page shows them",
+	 files_and_batch(checked, "vswr-max=8\nkey=1\n"), {"-J", "-c", batch}, 1, {}},
 	{"a board that matches", files_and_batch(checked, "vswr-max=7\ngps-fix=-300\nkey=7\n"),
 	 {"-J", "-c", batch}, 0, {}},
 	{"differences in the file's order", files_and_batch(checked, "vswr-max=8\ngps-fix=-300\ntemp-pa-max=2\n"),
@@ -95,6 +116,12 @@ const kept_case write_cases[] = {
 	 {"--void-warranty", "-w", "7", "--void", "serial-nr", "--json"}, 0, {{"serial-nr", "7"}}},
 	{"a refused write of the key keeps its values out", {{"key", "5"}}, {"-J", "-w", "6", "key"}, 1, {{"key", "5"}}},
 	{"the notice comes before the errors", {}, {"--void-warranty", "-J", "-w", "7", "serial-nr"}, 1, {}},
+	{"a run of a board in part provisioned, as the page shows it",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"), {"-J", "-f", batch}, 0,
+	 {{"temp-pa-max", "85"}}},
+	{"a run refused and unreadable, as the page shows it",
+	 files_and_batch({{"serial-nr", "1234"}, {"key", "5"}}, "serial-nr=42\nkey=6\nvswr-max=1\n"),
+	 {"-J", "-f", batch}, 1, {{"serial-nr", "1234"}, {"key", "5"}, {"vswr-max", missing}}},
 	{"a run", files_and_batch(partly_done, three), {"-J", "-f", batch}, 0,
 	 {{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "7"}}},
 	{"a dry run of a file", files_and_batch(partly_done, three), {"-J", "-n", "-f", batch}, 0,
@@ -157,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(JsonUsage, Data, testing::ValuesIn(usage_cases), kept_c
 // --prometheus [NAME...]: --all's parameters and statuses, as metrics; never the key.
 const kept_case metrics_cases[] = {
 	{"the board", board(), {"--prometheus"}, 0, board()},
+	{"a full board as the page shows it, shortened",
+	 board({{"temp-pa-max", "85"}, {"vswr-max", "abc"}, {"hours-running", "2"}}), {"--prometheus"}, 1,
+	 {}},
+	// The boards that tools/check-prometheus publishes and scrapes, against these files.
+	{"each parameter seven times its place", sevens(), {"--prometheus"}, 0, {}},
+	{"each seven times its place, two unreadable",
+	 sevens({{"vswr-max", "x"}, {"serial-nr", missing}}), {"--prometheus"}, 1, {}},
 	{"names, each once, only their families", board(),
 	 {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"}, 0, {}},
 	{"a name's own family", board(), {"--prometheus", "hours-running"}, 0, {}},

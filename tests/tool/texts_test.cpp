@@ -2,6 +2,7 @@
 // The texts that users and scripts read, pinned byte for byte. Every other test takes them
 // from the tool's messages.h; this table alone writes them out, so that a text changed in
 // the tool fails here until its manual page and its readers change with it.
+#include <algorithm>
 #include <filesystem>
 
 #include "tool_cases.h"
@@ -85,6 +86,152 @@ const pinned texts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Pinned, Texts, testing::ValuesIn(texts),
 			 [](const testing::TestParamInfo<pinned> &i) { return test_name(i.param.what); });
+
+// ---- The manual page's examples of output, against the same files.
+
+std::string page()
+{
+	const std::optional<std::string> text = scratch::read_file(TRELBTS_TOOL_PAGE);
+	EXPECT_TRUE(text) << TRELBTS_TOOL_PAGE;
+	return text.value_or("");
+}
+
+// What a line of roff source shows: its escapes undone, the test build's directory for the
+// page's placeholder (the version's placeholder is the files' own).
+std::string shown(const std::string &roff)
+{
+	std::string s;
+	for (std::size_t i = 0; i < roff.size(); ++i) {
+		if (roff[i] != '\\' || i + 1 == roff.size()) {
+			s += roff[i];
+			continue;
+		}
+		const char next = roff[++i];
+		if (next == 'e')
+			s += '\\';
+		else if (next != '&')
+			s += next; // \- and any other one-character escape
+	}
+	const std::string dir = "@TRELBTS_PAR_DIR@";
+	for (std::size_t at; (at = s.find(dir)) != std::string::npos;)
+		s.replace(at, dir.size(), TRELBTS_TEST_PAR_DIR);
+	return s;
+}
+
+// The literal displays of the page's section TITLE, before its first subsection, as shown.
+std::vector<std::string> examples(const std::string &title)
+{
+	const std::string text = page();
+	const std::size_t from = text.find("\n.Sh " + title + "\n");
+	if (from == std::string::npos) {
+		ADD_FAILURE() << "no section " << title;
+		return {};
+	}
+	const std::size_t to = std::min(text.find("\n.Sh ", from + 1), text.find("\n.Ss ", from + 1));
+	const std::string section = text.substr(from, to - from);
+	std::vector<std::string> shown_blocks;
+	const std::string begin = "\n.Bd -literal", end = "\n.Ed\n";
+	for (std::size_t at = 0; (at = section.find(begin, at)) != std::string::npos;) {
+		const std::size_t body = section.find('\n', at + 1) + 1;
+		const std::size_t stop = section.find(end, body);
+		std::string block;
+		for (std::size_t line = body; line <= stop;) {
+			const std::size_t nl = section.find('\n', line);
+			block += shown(section.substr(line, nl - line)) + "\n";
+			line = nl + 1;
+		}
+		shown_blocks.push_back(block);
+		at = stop;
+	}
+	return shown_blocks;
+}
+
+// Whether want, cut short at each "..." of it, is got with something in each cut.
+bool same_but_cuts(const std::string &want, const std::string &got)
+{
+	std::size_t at = 0, from = 0;
+	for (std::size_t cut; (cut = want.find("...", from)) != std::string::npos; from = cut + 3) {
+		const std::string piece = want.substr(from, cut - from);
+		if (from == 0 ? got.compare(0, piece.size(), piece) != 0
+			      : (at = got.find(piece, at)) == std::string::npos)
+			return false;
+		at += piece.size();
+	}
+	const std::string last = want.substr(from);
+	return from == 0 ? got == want
+			 : got.size() >= at + last.size() &&
+				   got.compare(got.size() - last.size(), last.size(), last) == 0;
+}
+
+// Whether each line of want is a line of got, in got's order: an example shortened.
+bool lines_of(const std::string &want, const std::string &got)
+{
+	std::size_t at = 0;
+	for (std::size_t from = 0, nl; (nl = want.find('\n', from)) != std::string::npos;
+	     from = nl + 1) {
+		const std::string line = want.substr(from, nl + 1 - from);
+		while (at < got.size() && got.compare(at, line.size(), line) != 0)
+			at = got.find('\n', at) == std::string::npos ? got.size() : got.find('\n', at) + 1;
+		if (at >= got.size())
+			return false;
+		at += line.size();
+	}
+	return true;
+}
+
+// Each display of the sections that show the tool's output, in the page's order: the files
+// its lines are (one for each line, or one for the whole display), and whether it is
+// shortened (lines left out). A line cut short with "..." stands for the rest of it.
+struct shown_output {
+	const char *section;
+	std::vector<const char *> files;
+	bool shortened = false;
+};
+
+const shown_output page_examples[] = {
+	{"JSON OUTPUT", {"data/JsonRead/names__one_unreadable__as_the_page_shows_them.out"}},
+	{"JSON OUTPUT", {"data/JsonCheck/a_difference_and_the_key_s__as_the_page_shows_them.out"}},
+	{"JSON OUTPUT",
+	 {"data/JsonWrite/a_run_of_a_board_in_part_provisioned__as_the_page_shows_it.out",
+	  "data/JsonWrite/a_run_refused_and_unreadable__as_the_page_shows_it.out",
+	  "formats/JsonObjects/a_write_that_failed_as_the_page_shows_it.out"}},
+	{"JSON OUTPUT", {"data/JsonUsage/the_version.out"}},
+	{"METRICS", {"data/Metrics/a_full_board_as_the_page_shows_it__shortened.out"}, true},
+};
+
+TEST(Page, ShowsTheOutputsOfTheExpectedFiles)
+{
+	if (expected::blessing())
+		GTEST_SKIP() << "the files may be half rewritten while they are blessed";
+	for (const char *section : {"JSON OUTPUT", "METRICS"}) {
+		SCOPED_TRACE(section);
+		std::vector<const shown_output *> mine;
+		for (const auto &e : page_examples)
+			if (std::strcmp(e.section, section) == 0)
+				mine.push_back(&e);
+		const std::vector<std::string> shown_blocks = examples(section);
+		ASSERT_EQ(shown_blocks.size(), mine.size()) << "a display that this table does not name";
+		for (std::size_t i = 0; i < mine.size(); ++i) {
+			std::vector<std::string> parts;
+			if (mine[i]->files.size() == 1) {
+				parts.push_back(shown_blocks[i]);
+			} else {
+				for (std::size_t from = 0, nl;
+				     (nl = shown_blocks[i].find('\n', from)) != std::string::npos; from = nl + 1)
+					parts.push_back(shown_blocks[i].substr(from, nl + 1 - from));
+			}
+			ASSERT_EQ(parts.size(), mine[i]->files.size()) << shown_blocks[i];
+			for (std::size_t j = 0; j < parts.size(); ++j) {
+				const std::string got = expected::text(mine[i]->files[j]).value_or("");
+				EXPECT_TRUE(mine[i]->shortened ? lines_of(parts[j], got)
+							       : same_but_cuts(parts[j], got))
+					<< "the page shows\n"
+					<< parts[j] << "where " << mine[i]->files[j] << " holds\n"
+					<< got;
+			}
+		}
+	}
+}
 
 } // namespace
 } // namespace tool_tests
