@@ -5,7 +5,8 @@
 //   EXPECT_TRUE(expected::matches("tool/help", r.out));
 // A run with TRELBTS_BLESS=1 in the environment writes each file from what its test got
 // instead, and the comparison passes: a change of output is then the source change plus the
-// reviewed diff of the files (tools/check-expected blesses into a copy, for CI).
+// reviewed diff of the files (tools/check-expected blesses into a directory of its own and
+// compares it with the tree's, for CI).
 // A value that the build or the run sets (the version, a scratch directory's absolute
 // path) is kept in the files as a placeholder, so that they hold nothing of one build: the
 // caller names each value with its placeholder, and every occurrence in what the test got
