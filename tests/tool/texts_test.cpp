@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The texts that users and scripts read, pinned byte for byte. Every other test takes them
-// from the tool's messages.h; this table alone writes them out, so that a text changed in
-// the tool fails here until its manual page and its readers change with it.
+// The texts that users and scripts read, pinned byte for byte: each row's outputs are the
+// files of tests/expected/texts/Pinned/, the one place that spells each of them out, so
+// that a text changed in the tool fails here until it is blessed, and its manual page and
+// its readers change with it. The page's own examples of output are checked against the
+// expected files too.
 #include <algorithm>
 #include <filesystem>
 
@@ -57,9 +59,12 @@ const pinned texts[] = {
 	 out::pipe, "boot-count"},
 	{"a difference", fresh_and("serial-nr=1\n"), {"-c", batch}, 1},
 	{"the key in a run", files_and_batch({{"key", "-1"}}, "key=73105\n"), {"-f", batch}, 0},
-	{"the key in a dry run", files_and_batch({{"key", "-1"}}, "key=73105\n"), {"-n", "-f", batch}, 0},
-	{"the key in a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch}, 0},
-	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch}, 1},
+	{"the key in a dry run", files_and_batch({{"key", "-1"}}, "key=73105\n"),
+	 {"-n", "-f", batch}, 0},
+	{"the key in a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"),
+	 {"-f", batch}, 0},
+	{"the key in a check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-c", batch},
+	 1},
 	{"the problems of a provisioning file",
 	 files_and_batch(fresh, "junk\nnope=1\nserial-nr=1\nserial-nr=2\nboot-count=x\nkey=x\n"
 				"temp-pa-max=+0255\n" + std::string(4097, 'a') + "\nvswr-max=3"),
