@@ -123,17 +123,23 @@ std::string shown(const std::string &roff)
 	return s;
 }
 
-// The literal displays of the page's section TITLE, before its first subsection, as shown.
-std::vector<std::string> examples(const std::string &title)
+// The page's section TITLE, before its first subsection.
+std::string section_of(const std::string &title)
 {
 	const std::string text = page();
 	const std::size_t from = text.find("\n.Sh " + title + "\n");
 	if (from == std::string::npos) {
 		ADD_FAILURE() << "no section " << title;
-		return {};
+		return "";
 	}
 	const std::size_t to = std::min(text.find("\n.Sh ", from + 1), text.find("\n.Ss ", from + 1));
-	const std::string section = text.substr(from, to - from);
+	return text.substr(from, to - from);
+}
+
+// The literal displays of the page's section TITLE, before its first subsection, as shown.
+std::vector<std::string> examples(const std::string &title)
+{
+	const std::string section = section_of(title);
 	std::vector<std::string> shown_blocks;
 	const std::string begin = "\n.Bd -literal", end = "\n.Ed\n";
 	for (std::size_t at = 0; (at = section.find(begin, at)) != std::string::npos;) {
@@ -236,6 +242,41 @@ TEST(Page, ShowsTheOutputsOfTheExpectedFiles)
 			}
 		}
 	}
+}
+
+// The page's list of families is each family that a full board prints, in the order
+// printed, with its type and, on the next line, its help text: NAME (TYPE) HELP, one a line.
+TEST(Page, ListsTheFamiliesOfAFullBoard)
+{
+	if (expected::blessing())
+		GTEST_SKIP() << "the files may be half rewritten while they are blessed";
+	const std::string board =
+		expected::text("data/Metrics/each_parameter_seven_times_its_place.out").value_or("");
+	std::string printed;
+	for (std::size_t at = 0; (at = board.find("# HELP ", at)) != std::string::npos;) {
+		const std::size_t name_end = board.find(' ', at + 7), help_end = board.find('\n', at);
+		const std::string name = board.substr(at + 7, name_end - at - 7);
+		const std::string type_line = "# TYPE " + name + " ";
+		ASSERT_EQ(board.compare(help_end + 1, type_line.size(), type_line), 0) << name;
+		const std::size_t type_end = board.find('\n', help_end + 1);
+		printed += name + " (" +
+			   board.substr(help_end + 1 + type_line.size(),
+					type_end - help_end - 1 - type_line.size()) +
+			   ") " + board.substr(name_end + 1, help_end - name_end - 1) + "\n";
+		at = type_end;
+	}
+	const std::string section = section_of("METRICS"), item = "\n.It Li trelbts_";
+	std::string listed;
+	for (std::size_t at = 0; (at = section.find(item, at)) != std::string::npos;) {
+		const std::size_t end = section.find('\n', at + 1), help_end = section.find('\n', end + 1);
+		const std::string head = section.substr(at + 8, end - at - 8); // NAME Pq TYPE
+		const std::size_t pq = head.find(" Pq ");
+		listed += head.substr(0, pq) + " (" + head.substr(pq + 4) + ") " +
+			  shown(section.substr(end + 1, help_end - end - 1)) + "\n";
+		at = end;
+	}
+	EXPECT_NE(printed, "");
+	EXPECT_EQ(listed, printed);
 }
 
 } // namespace
