@@ -207,8 +207,23 @@ std::string difference(std::string_view want, std::string_view got)
 	return out;
 }
 
-testing::AssertionResult matches(std::string_view name, std::string_view got)
+std::string with_placeholders(std::string_view got, const placeholders &ps)
 {
+	std::string s(got);
+	for (const auto &[value, placeholder] : ps) {
+		if (value.empty())
+			continue;
+		for (std::size_t at = 0; (at = s.find(value, at)) != std::string::npos;
+		     at += placeholder.size())
+			s.replace(at, value.size(), placeholder);
+	}
+	return s;
+}
+
+testing::AssertionResult matches(std::string_view name, std::string_view got_as_is,
+				 const placeholders &ps)
+{
+	const std::string got = with_placeholders(got_as_is, ps);
 	const std::optional<fs::path> p = file_of(name);
 	if (!p)
 		return testing::AssertionFailure()
@@ -231,6 +246,30 @@ testing::AssertionResult matches(std::string_view name, std::string_view got)
 	       << p->string() << " (-) differs from what the test got (+); once that is right, "
 	       << "run the test with TRELBTS_BLESS=1 to write it:\n"
 	       << difference(*want, got);
+}
+
+testing::AssertionResult matches_or_none(std::string_view name, std::string_view got,
+					 const placeholders &ps)
+{
+	if (!got.empty())
+		return matches(name, got, ps);
+	const std::optional<fs::path> p = file_of(name);
+	if (!p)
+		return testing::AssertionFailure()
+		       << "\"" << name << "\" is not a path inside " << dir().string();
+	std::error_code ec;
+	if (blessing()) {
+		if (!fs::remove(*p, ec) && ec)
+			return testing::AssertionFailure()
+			       << "cannot bless " << p->string() << ": " << ec.message();
+		return testing::AssertionSuccess();
+	}
+	if (!fs::exists(*p, ec))
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure()
+	       << p->string() << " (-) is there, but the test got nothing; once that is right, "
+	       << "run the test with TRELBTS_BLESS=1 to remove it:\n"
+	       << difference(text(name).value_or(""), "");
 }
 
 } // namespace expected

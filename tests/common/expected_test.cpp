@@ -118,4 +118,33 @@ TEST_F(ExpectedDir, BlessingWritesWhatTheTestGotAndOnlyWithTheSwitch)
 	EXPECT_FALSE(expected::matches("tool/new", got));
 }
 
+// A value of the run stands in the file as its placeholder, compared and blessed alike; a
+// stream left empty wants no file, and blessing it removes a stale one.
+TEST_F(ExpectedDir, PlaceholdersAndStreamsLeftEmpty)
+{
+	const expected::placeholders ps = {{"/tmp/x1", "@DIR@"}, {"1.4.0", "@V@"}};
+	EXPECT_EQ(expected::with_placeholders("/tmp/x1/a: 1.4.0 /tmp/x1\n", ps), "@DIR@/a: @V@ @DIR@\n");
+	EXPECT_EQ(expected::with_placeholders("@DIR@", {{"@DIR@", "@DIR@/x"}}), "@DIR@/x")
+		<< "a placeholder that holds its value is not replaced again";
+
+	setenv("TRELBTS_BLESS", "1", 1);
+	EXPECT_TRUE(expected::matches("tool/run.err", "/tmp/x1/batch:1: bad\n", ps));
+	EXPECT_EQ(expected::text("tool/run.err"), "@DIR@/batch:1: bad\n");
+	unsetenv("TRELBTS_BLESS");
+	EXPECT_TRUE(expected::matches_or_none("tool/run.err", "/tmp/x1/batch:1: bad\n", ps));
+	EXPECT_FALSE(expected::matches("tool/run.err", "/tmp/x2/batch:1: bad\n", ps));
+
+	const testing::AssertionResult stale = expected::matches_or_none("tool/run.err", "", ps);
+	EXPECT_FALSE(stale);
+	EXPECT_NE(std::string(stale.message()).find("-@DIR@/batch:1: bad"), std::string::npos)
+		<< stale.message();
+	setenv("TRELBTS_BLESS", "1", 1);
+	EXPECT_TRUE(expected::matches_or_none("tool/run.err", "", ps));
+	EXPECT_FALSE(fs::exists(dir_ / "tool" / "run.err"));
+	EXPECT_TRUE(expected::matches_or_none("tool/run.err", "", ps)) << "nothing to remove";
+	unsetenv("TRELBTS_BLESS");
+	EXPECT_TRUE(expected::matches_or_none("tool/run.err", "", ps));
+	EXPECT_FALSE(expected::matches("tool/run.err", "", ps)) << "an empty file is a file";
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The tool's texts as its tests expect them: the formats of misc/tool/messages.h with their
-// values filled in. Every test that expects one takes it from here, so that a new wording
-// changes messages.h, the manual page and tests/tool/texts_test.cpp, which alone pins them
-// literally, as a script that reads the tool would.
+// values filled in. A test that expects one in its own code takes it from here; the outputs
+// kept as files under tests/expected/ (tests/tool/texts_test.cpp pins each text there, as a
+// script that reads the tool would) are blessed. A new wording changes messages.h, the
+// manual page and the reviewed diff of the files.
 #pragma once
 
 #include <cstddef>

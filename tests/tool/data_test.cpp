@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The board as data: -J (one JSON object on stdout; stderr and the status as without it)
-// and --prometheus (the metrics of --all).
+// and --prometheus (the metrics of --all), their outputs kept under tests/expected/data/.
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "metrics.h"
 #include "tool_cases.h"
 
 namespace tool_tests {
@@ -18,370 +17,230 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A listed parameter that cannot be read: its file's bytes (or none) and the code it gives.
-struct bad {
-	const char *name;
-	std::optional<std::string> bytes;
-	int code;
-};
+// Listed parameters that cannot be read: vswr-max and boot-count give -5, serial-nr -2.
+const std::vector<file> broken = {{"vswr-max", "abc"}, {"serial-nr", missing}, {"boot-count", ""}};
 
-const std::vector<bad> broken = {{"vswr-max", "abc", -5}, {"serial-nr", missing, -2},
-				 {"boot-count", "", -5}};
-
-std::vector<bad> none_readable()
-{
-	std::vector<bad> all;
-	for (const auto &l : listed)
-		all.push_back({l.first, missing, -2});
-	return all;
-}
-
-const bad *find(const std::vector<bad> &bads, const char *name)
-{
-	for (const auto &b : bads)
-		if (std::strcmp(b.name, name) == 0)
-			return &b;
-	return nullptr;
-}
-
-std::vector<file> board_of(const std::vector<bad> &bads)
+// Each parameter of the catalogue holding 7 times its place in it (from 1), the key 987654,
+// but those in other, which hold the given bytes or are missing.
+std::vector<file> sevens(const std::vector<file> &other = {})
 {
 	std::vector<file> files;
-	for (const auto &b : bads)
-		files.push_back({b.name, b.bytes});
-	return board(files);
-}
-
-// The error lines of a dump of board_of(bads), in the dump's order.
-std::string errors_of(const std::vector<bad> &bads)
-{
-	std::string s;
-	for (const auto &l : listed)
-		if (const bad *b = find(bads, l.first))
-			s += error_of(b->name, b->code);
-	return s;
-}
-
-// The object of a dump of board_of(bads).
-std::string dump_json(const std::vector<bad> &bads)
-{
-	std::string values, codes;
-	for (const auto &[name, value] : listed) {
-		std::string &to = find(bads, name) ? codes : values;
-		to += (to.empty() ? "\"" : ",\"") + std::string(name) + "\":" +
-		      (find(bads, name) ? std::to_string(find(bads, name)->code) : value);
+	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
+		file f{p->name, std::strcmp(p->name, "key") == 0
+					? "987654"
+					: std::to_string(7 * (p - trelbts_par_names + 1))};
+		for (const auto &o : other)
+			if (std::strcmp(o.name, p->name) == 0)
+				f = o;
+		files.push_back(f);
 	}
-	return "{\"parameters\":{" + values + "},\"unreadable\":{" + codes + "}}\n";
+	return files;
 }
 
-namespace mx = trelbts::metrics;
-
-std::string value_sample(const char *name, int v) { return text(mx::value_sample, name, v); }
-std::string read_sample(const char *name) { return text(mx::read_sample, name); }
-std::string error_sample(const char *name, int code) { return text(mx::error_sample, name, code); }
-std::string erased_sample(const char *name, int erased) { return text(mx::erased_sample, name, erased); }
-// What ends the metrics of every run.
-const std::string build_info = mx::build_metric + text(mx::build_sample, TRELBTS_VERSION);
-
-// A family with its samples, or nothing when it has none.
-std::string family(const char *head, const std::string &samples)
-{
-	return samples.empty() ? "" : head + samples;
-}
-
-bool ends_with(const std::string &s, const std::string &end)
-{
-	return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The metrics of a read of NAME=VALUE pairs (a value of "Error CODE": not read), in order.
-std::string metrics_of(const std::vector<std::pair<std::string, std::string>> &read)
-{
-	// Each limit's family by its name's first word.
-	const std::pair<const char *, const char *> quantities[] = {
-		{"temp-", mx::temperature_sample}, {"volt-", mx::voltage_sample},
-		{"pwr-", mx::power_sample}, {"vswr-", mx::vswr_sample}};
-	std::string values, codes, erased, info, boots, running, limits[std::size(quantities)];
-	for (const auto &[name, got] : read) {
-		const char *n = name.c_str();
-		if (got.rfind("Error ", 0) == 0) {
-			codes += error_sample(n, std::stoi(got.substr(6)));
-			continue;
-		}
-		const int v = std::stoi(got);
-		const bool blank = trelbts_par_is_erased(v);
-		values += value_sample(n, v);
-		codes += read_sample(n);
-		erased += erased_sample(n, blank ? 1 : 0);
-		if (name == "serial-nr" && !blank)
-			info += text(mx::info_sample, v);
-		if (name == "boot-count" && v >= 0)
-			boots += text(mx::boots_sample, v);
-		if (name == "hours-running" && v >= 0)
-			running += text(mx::running_sample, v * 3600LL);
-		for (std::size_t q = 0; q < std::size(quantities); ++q)
-			if (name.rfind(quantities[q].first, 0) == 0 && ends_with(name, "-max") && !blank)
-				limits[q] += text(quantities[q].second, n, v);
-	}
-	return family(mx::value_metric, values) + family(mx::error_metric, codes) +
-	       family(mx::erased_metric, erased) + family(mx::info_metric, info) +
-	       family(mx::boots_metric, boots) + family(mx::running_metric, running) +
-	       family(mx::temperature_metric, limits[0]) + family(mx::voltage_metric, limits[1]) +
-	       family(mx::power_metric, limits[2]) + family(mx::vswr_metric, limits[3]) + build_info;
-}
-
-// The metrics of a dump of board_of(bads).
-std::string dump_metrics(const std::vector<bad> &bads = {})
-{
-	std::vector<std::pair<std::string, std::string>> read;
-	for (const auto &[name, value] : listed) {
-		const bad *b = find(bads, name);
-		read.emplace_back(name, b ? "Error " + std::to_string(b->code) : value);
-	}
-	return metrics_of(read);
-}
-
-// What --prometheus boot-count prints of board().
-const std::string boot_count_metrics = metrics_of({{"boot-count", "3"}});
-
-// The dump of board(), in the order -h lists.
-std::string make_full_dump()
-{
-	std::string members;
-	for (const auto &[name, value] : listed)
-		members += std::string(members.empty() ? "" : ",") + '"' + name + "\":" + value;
-	return R"({"parameters":{)" + members + R"(},"unreadable":{}})" "\n";
-}
-const std::string full_dump = make_full_dump();
+// The rows of this source's tables: their outputs are under tests/expected/data/.
+class Data : public Kept {};
+TEST_P(Data, Runs) { check(GetParam()); }
 
 // -J with a read, --all and --all NAME...: the values and the codes of what was not read.
-const tool_case read_cases[] = {
-	{"a read", {{"serial-nr", "42"}}, {"-J", "serial-nr"},
-	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
-	{"long option after the name", {{"serial-nr", "42"}}, {"serial-nr", "--json"},
-	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {}},
-	{"--j is -J", {{"serial-nr", "42"}}, {"--j", "serial-nr"},
-	 R"({"parameters":{"serial-nr":42},"unreadable":{}})" "\n", "", 0, {}},
-	{"a failed read", {}, {"-J", "serial-nr"}, R"({"parameters":{},"unreadable":{"serial-nr":-2}})" "\n",
-	 error(-2), 1, {{"serial-nr", missing}}},
-	{"a file that holds no number", {{"boot-count", ""}}, {"-J", "boot-count"},
-	 R"({"parameters":{},"unreadable":{"boot-count":-5}})" "\n", error(-5), 1, {}},
-	{"the ends of an int", {{"hours-running", "-2147483648"}}, {"-J", "hours-running"},
-	 R"({"parameters":{"hours-running":-2147483648},"unreadable":{}})" "\n", "", 0, {}},
-	{"the key by name", {{"key", "17"}}, {"-J", "key"},
-	 R"({"parameters":{"key":17},"unreadable":{}})" "\n", "", 0, {}},
-	{"only the first name is read", board(), {"-J", "serial-nr", "boot-count"},
-	 R"({"parameters":{"serial-nr":1234567},"unreadable":{}})" "\n", "", 0, {}},
-	{"-q and -n leave the object", board(), {"-q", "-n", "-J", "boot-count"},
-	 R"({"parameters":{"boot-count":3},"unreadable":{}})" "\n", "", 0, {}},
-	{"the dump", board(), {"-J", "-a"}, full_dump, "", 0, board()},
-	{"the dump, long options", board(), {"--all", "--json"}, full_dump, "", 0, {}},
-	{"a dump of some", board_of(broken), {"-J", "--all"}, dump_json(broken), errors_of(broken), 1, {}},
-	{"a dump of none", {}, {"-aJ"}, dump_json(none_readable()), errors_of(none_readable()), 1, {}},
-	{"names in the order given", board(), {"-J", "-a", "key", "boot-count", "gps-fix"},
-	 R"({"parameters":{"key":5,"boot-count":3,"gps-fix":5},"unreadable":{}})" "\n", "", 0, {}},
+const kept_case read_cases[] = {
+	{"a read", {{"serial-nr", "42"}}, {"-J", "serial-nr"}, 0, {{"serial-nr", "42"}}},
+	{"long option after the name", {{"serial-nr", "42"}}, {"serial-nr", "--json"}, 0, {}},
+	{"--j is -J", {{"serial-nr", "42"}}, {"--j", "serial-nr"}, 0, {}},
+	{"a failed read", {}, {"-J", "serial-nr"}, 1, {{"serial-nr", missing}}},
+	{"a file that holds no number", {{"boot-count", ""}}, {"-J", "boot-count"}, 1, {}},
+	{"the ends of an int", {{"hours-running", "-2147483648"}}, {"-J", "hours-running"}, 0, {}},
+	{"the key by name", {{"key", "17"}}, {"-J", "key"}, 0, {}},
+	{"only the first name is read", board(), {"-J", "serial-nr", "boot-count"}, 0, {}},
+	{"-q and -n leave the object", board(), {"-q", "-n", "-J", "boot-count"}, 0, {}},
+	{"the dump", board(), {"-J", "-a"}, 0, board()},
+	{"the dump, long options", board(), {"--all", "--json"}, 0, {}},
+	{"a dump of some", board(broken), {"-J", "--all"}, 1, {}},
+	{"a dump of none", {}, {"-aJ"}, 1, {}},
+	{"names, one unreadable, as the page shows them", board({{"vswr-max", "abc"}}),
+	 {"-J", "-a", "serial-nr", "vswr-max"}, 1, {}},
+	{"names in the order given", board(), {"-J", "-a", "key", "boot-count", "gps-fix"}, 0, {}},
 	{"a name given twice, once", board(), {"-J", "-a", "boot-count", "serial-nr", "boot-count"},
-	 R"({"parameters":{"boot-count":3,"serial-nr":1234567},"unreadable":{}})" "\n", "", 0, {}},
-	{"names that cannot be read, in the order given", board_of(broken),
-	 {"-J", "-a", "boot-count", "temp-pa-max", "vswr-max"},
-	 R"({"parameters":{"temp-pa-max":-1},"unreadable":{"boot-count":-5,"vswr-max":-5}})" "\n",
-	 error_of("boot-count", -5) + error_of("vswr-max", -5), 1, {}},
-	{"a name that is no parameter prints no object", board(), {"-J", "-a", "serial-nr", "foo"}, "",
-	 not_a_parameter("foo"), 2, {}},
+	 0,
+	 {}},
+	{"names that cannot be read, in the order given", board(broken),
+	 {"-J", "-a", "boot-count", "temp-pa-max", "vswr-max"}, 1, {}},
+	{"a name that is no parameter prints no object", board(), {"-J", "-a", "serial-nr", "foo"},
+	 2,
+	 {}},
 };
-INSTANTIATE_TEST_SUITE_P(JsonRead, Tool, testing::ValuesIn(read_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(JsonRead, Data, testing::ValuesIn(read_cases), kept_case_name);
 
 // -J with --check: differences and unreadable parameters in the file's order.
 const std::vector<file> checked = {{"serial-nr", "abc"}, {"boot-count", ""}, {"temp-pa-max", "1"},
 				   {"vswr-max", "7"}, {"key", "7"}, {"gps-fix", "-300"}};
-const tool_case check_cases[] = {
+const kept_case check_cases[] = {
+	{"a difference and the key's, as the page shows them",
+	 files_and_batch(checked, "vswr-max=8\nkey=1\n"), {"-J", "-c", batch}, 1, {}},
 	{"a board that matches", files_and_batch(checked, "vswr-max=7\ngps-fix=-300\nkey=7\n"),
-	 {"-J", "-c", batch}, R"({"match":true,"differences":{},"unreadable":{}})" "\n", "", 0, {}},
-	{"differences in the file's order", files_and_batch(checked, "vswr-max=8\ngps-fix=-300\ntemp-pa-max=2\n"),
-	 {"--check", batch, "-J"},
-	 R"({"match":false,"differences":{"vswr-max":{"want":8,"have":7},"temp-pa-max":{"want":2,"have":1}},"unreadable":{}})"
-	 "\n",
-	 "", 1, {}},
+	 {"-J", "-c", batch}, 0, {}},
+	{"differences in the file's order",
+	 files_and_batch(checked, "vswr-max=8\ngps-fix=-300\ntemp-pa-max=2\n"),
+	 {"--check", batch, "-J"}, 1, {}},
 	{"unreadable parameters in the file's order, each in its place",
 	 files_and_batch(checked, "temp-pa-max=2\nserial-nr=1\nhours-running=1\nboot-count=0\n"),
-	 {"-J", "-c", batch},
-	 R"({"match":false,"differences":{"temp-pa-max":{"want":2,"have":1}},"unreadable":{"serial-nr":-5,"hours-running":-2,"boot-count":-5}})"
-	 "\n",
-	 error_of("serial-nr", -5) + error_of("hours-running", -2) + error_of("boot-count", -5), 1, {}},
-	{"no match where a parameter cannot be read", files_and_batch(checked, "vswr-max=7\nserial-nr=1\n"),
-	 {"-J", "-c", batch}, R"({"match":false,"differences":{},"unreadable":{"serial-nr":-5}})" "\n",
-	 error_of("serial-nr", -5), 1, {}},
+	 {"-J", "-c", batch}, 1, {}},
+	{"no match where a parameter cannot be read",
+	 files_and_batch(checked, "vswr-max=7\nserial-nr=1\n"),
+	 {"-J", "-c", batch}, 1, {}},
 	{"the key's values are not printed", files_and_batch(checked, "key=424242\nvswr-max=6\n"),
 	 {"-J", "-c", batch},
-	 R"({"match":false,"differences":{"key":{},"vswr-max":{"want":6,"have":7}},"unreadable":{}})" "\n", "",
 	 1, {{"key", "7"}}},
-	{"an unreadable key", files_and_batch({{"key", "\x01secret"}}, "key=1\n"), {"-J", "-c", batch},
-	 R"({"match":false,"differences":{},"unreadable":{"key":-5}})" "\n", error_of("key", -5), 1, {}},
-	{"-q leaves the object", files_and_batch(checked, "vswr-max=8\n"), {"-q", "-J", "-c", batch},
-	 R"({"match":false,"differences":{"vswr-max":{"want":8,"have":7}},"unreadable":{}})" "\n", "", 1,
+	{"an unreadable key", files_and_batch({{"key", "\x01secret"}}, "key=1\n"),
+	 {"-J", "-c", batch}, 1, {}},
+	{"-q leaves the object", files_and_batch(checked, "vswr-max=8\n"),
+	 {"-q", "-J", "-c", batch}, 1,
 	 {}},
 	{"a problem of the text prints no object", files_and_batch(checked, "vswr-max=7\nfoo=2\n"),
-	 {"-J", "-c", batch}, "", problem(2, unknown_name("foo")), 2, {}},
-	{"nothing to check prints no object", files_and_batch(checked, "# nothing\n"), {"-J", "-c", batch},
-	 "", nothing_to_check(batch), 2, {}},
-	{"a missing file prints no object", checked, {"-J", "-c", batch}, "", file_error(batch, ENOENT), 2,
+	 {"-J", "-c", batch}, 2, {}},
+	{"nothing to check prints no object", files_and_batch(checked, "# nothing\n"),
+	 {"-J", "-c", batch}, 2, {}},
+	{"a missing file prints no object", checked, {"-J", "-c", batch}, 2,
 	 {}},
 };
-INSTANTIATE_TEST_SUITE_P(JsonCheck, Tool, testing::ValuesIn(check_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(JsonCheck, Data, testing::ValuesIn(check_cases), kept_case_name);
 
 // -J with -w and --file: what was written and what was left as it was, in the run's order,
 // and what kept the run from writing: each refusal with what the board holds (the key's
 // values never), each parameter that could not be read with its code.
 const std::string three = "temp-pa-max=85\nserial-nr=42\nboot-count=7\n";
-const tool_case write_cases[] = {
-	{"a write", {{"serial-nr", "-1"}}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
-	{"a write of the key", {{"key", "-1"}}, {"-w", "424242", "key", "-J"},
-	 R"({"written":["key"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"key", "424242"}}},
-	{"a refused write says what the board holds", {{"serial-nr", "0"}}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
-	{"a write of a missing file", {}, {"-J", "-w", "42", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2},"failed":{}})" "\n", error(-2), 1, {{"serial-nr", missing}}},
-	{"a bad value prints no object", {{"serial-nr", "-1"}}, {"-J", "-w", "4x", "serial-nr"}, "",
-	 not_a_value("4x"), 2, {{"serial-nr", "-1"}}},
-	{"a dry run", {{"serial-nr", "-1"}}, {"-J", "-n", "-w", "42", "serial-nr"},
-	 R"({"would_write":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "-1"}}},
-	{"a refused dry run", {{"serial-nr", "0"}}, {"-J", "-n", "-w", "42", "serial-nr"},
-	 R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":0}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"serial-nr", "0"}}},
-	{"-q leaves the object", {{"serial-nr", "-1"}}, {"-qJ", "-w", "42", "serial-nr"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, {{"serial-nr", "42"}}},
+const kept_case write_cases[] = {
+	{"a write", {{"serial-nr", "-1"}}, {"-J", "-w", "42", "serial-nr"}, 0,
+	 {{"serial-nr", "42"}}},
+	{"a write of the key", {{"key", "-1"}}, {"-w", "424242", "key", "-J"}, 0,
+	 {{"key", "424242"}}},
+	{"a refused write says what the board holds", {{"serial-nr", "0"}},
+	 {"-J", "-w", "42", "serial-nr"}, 1, {{"serial-nr", "0"}}},
+	{"a write of a missing file", {}, {"-J", "-w", "42", "serial-nr"}, 1,
+	 {{"serial-nr", missing}}},
+	{"a bad value prints no object", {{"serial-nr", "-1"}}, {"-J", "-w", "4x", "serial-nr"}, 2,
+	 {{"serial-nr", "-1"}}},
+	{"a dry run", {{"serial-nr", "-1"}}, {"-J", "-n", "-w", "42", "serial-nr"}, 0,
+	 {{"serial-nr", "-1"}}},
+	{"a refused dry run", {{"serial-nr", "0"}}, {"-J", "-n", "-w", "42", "serial-nr"}, 1,
+	 {{"serial-nr", "0"}}},
+	{"-q leaves the object", {{"serial-nr", "-1"}}, {"-qJ", "-w", "42", "serial-nr"}, 0,
+	 {{"serial-nr", "42"}}},
 	{"the override's notice goes to stderr", {{"serial-nr", "0"}},
-	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
-	 warns, 0, {{"serial-nr", "7"}}},
+	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, 0, {{"serial-nr", "7"}}},
 	{"the notice goes to stderr for a -J after it, at every mention", {{"serial-nr", "0"}},
-	 {"--void-warranty", "-w", "7", "--void", "serial-nr", "--json"},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", warns + warns, 0, {{"serial-nr", "7"}}},
-	{"a refused write of the key keeps its values out", {{"key", "5"}}, {"-J", "-w", "6", "key"},
-	 R"({"written":[],"unchanged":[],"refused":{"key":{}},"unreadable":{},"failed":{}})" "\n", set, 1, {{"key", "5"}}},
-	{"the notice comes before the errors", {}, {"--void-warranty", "-J", "-w", "7", "serial-nr"},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"serial-nr":-2},"failed":{}})" "\n", warns + error(-2), 1, {}},
-	{"a run", files_and_batch(partly_done, three), {"-J", "-f", batch},
-	 R"({"written":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
+	 {"--void-warranty", "-w", "7", "--void", "serial-nr", "--json"}, 0, {{"serial-nr", "7"}}},
+	{"a refused write of the key keeps its values out", {{"key", "5"}},
+	 {"-J", "-w", "6", "key"}, 1, {{"key", "5"}}},
+	{"the notice comes before the errors", {},
+	 {"--void-warranty", "-J", "-w", "7", "serial-nr"}, 1, {}},
+	{"a run of a board in part provisioned, as the page shows it",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"), {"-J", "-f", batch}, 0,
+	 {{"temp-pa-max", "85"}}},
+	{"a run refused and unreadable, as the page shows it",
+	 files_and_batch({{"serial-nr", "1234"}, {"key", "5"}}, "serial-nr=42\nkey=6\nvswr-max=1\n"),
+	 {"-J", "-f", batch}, 1, {{"serial-nr", "1234"}, {"key", "5"}, {"vswr-max", missing}}},
+	{"a run", files_and_batch(partly_done, three), {"-J", "-f", batch}, 0,
 	 {{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "7"}}},
-	{"a dry run of a file", files_and_batch(partly_done, three), {"-J", "-n", "-f", batch},
-	 R"({"would_write":["temp-pa-max"],"unchanged":["serial-nr","boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
+	{"a dry run of a file", files_and_batch(partly_done, three), {"-J", "-n", "-f", batch}, 0,
 	 partly_done},
 	{"a refused run lists nothing done, and what it refuses",
-	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=9\n"), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{},"failed":{}})" "\n", refused_of("boot-count"), 1, partly_done},
-	{"a refused dry run lists nothing done", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
-	 {"-J", "-n", "-f", batch},
-	 R"({"would_write":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7}},"unreadable":{},"failed":{}})" "\n", refused_of("boot-count"), 1,
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=9\n"), {"-J", "-f", batch}, 1, partly_done},
+	{"a refused dry run lists nothing done",
+	 files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"-J", "-n", "-f", batch}, 1,
 	 partly_done},
 	{"a run that cannot read a parameter lists nothing done, and its code",
 	 files_and_batch(partly_done, "temp-pa-max=85\nvswr-max=1\n"), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{"vswr-max":-2},"failed":{}})" "\n", error_of("vswr-max", -2),
 	 1, partly_done},
 	{"a dry run gives every refusal and every unreadable one, in the file's order, the key's values out",
+	 
 	 files_and_batch({{"serial-nr", "42"}, {"boot-count", "7"}, {"hours-running", ""}, {"key", "5"}},
 			 "boot-count=9\nvswr-max=1\nkey=6\nhours-running=3\nserial-nr=42\n"),
-	 {"-J", "-n", "-f", batch},
-	 R"({"would_write":[],"unchanged":[],"refused":{"boot-count":{"want":9,"have":7},"key":{}},)"
-	 R"("unreadable":{"vswr-max":-2,"hours-running":-5},"failed":{}})" "\n",
-	 refused_of("boot-count") + error_of("vswr-max", -2) + refused_of("key") + error_of("hours-running", -5), 1,
+	 {"-J", "-n", "-f", batch}, 1,
 	 {{"serial-nr", "42"}, {"boot-count", "7"}, {"hours-running", ""}, {"key", "5"}}},
-	{"the key in a run", files_and_batch({{"key", "-1"}, {"serial-nr", "42"}}, "serial-nr=42\nkey=424242\n"),
-	 {"-J", "-f", batch}, R"({"written":["key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0,
+	{"the key in a run",
+	 files_and_batch({{"key", "-1"}, {"serial-nr", "42"}}, "serial-nr=42\nkey=424242\n"),
+	 {"-J", "-f", batch}, 0,
 	 {{"key", "424242"}}},
-	{"an empty file", files_and_batch(partly_done, ""), {"-J", "-f", batch},
-	 R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 0, partly_done},
+	{"an empty file", files_and_batch(partly_done, ""), {"-J", "-f", batch}, 0, partly_done},
 	{"an override run", files_and_batch({{"serial-nr", "3"}}, "serial-nr=5\n"),
-	 {"--void-warranty", "-J", "-f", batch}, R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", warns,
+	 {"--void-warranty", "-J", "-f", batch},
 	 0, {{"serial-nr", "5"}}},
-	{"a problem of the text prints no object", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=4x\n"),
-	 {"-J", "-f", batch}, "", problem(2, bad_value("4x")), 2, partly_done},
-	{"a missing file prints no object", partly_done, {"-J", "-f", batch}, "", file_error(batch, ENOENT),
+	{"a problem of the text prints no object",
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=4x\n"),
+	 {"-J", "-f", batch}, 2, partly_done},
+	{"a missing file prints no object", partly_done, {"-J", "-f", batch},
 	 2, partly_done},
 	{"a name with the file prints no object", files_and_batch(partly_done, three),
-	 {"-J", "-f", batch, "serial-nr"}, "", takes_no_name("--file"), 2, partly_done},
+	 {"-J", "-f", batch, "serial-nr"}, 2, partly_done},
 };
-INSTANTIATE_TEST_SUITE_P(JsonWrite, Tool, testing::ValuesIn(write_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(JsonWrite, Data, testing::ValuesIn(write_cases), kept_case_name);
 
 // -J -V: the version, the directory built in, every name and the secret ones; -J and the
 // command line.
-const std::string version_json = R"({"version":")" TRELBTS_VERSION R"(","parameter_directory":")"
-				 TRELBTS_TEST_PAR_DIR R"(","parameters":[)" + json_names() + R"(],"secret":["key"]})" "\n";
-const tool_case usage_cases[] = {
-	{"the version", {}, {"-J", "-V"}, version_json, "", 0, {}},
-	{"the version, long options", {}, {"--version", "--json"}, version_json, "", 0, {}},
-	{"-J counts after -V", {}, {"-V", "-J"}, version_json, "", 0, {}},
-	{"the version with the notice", {}, {"--void-warranty", "-JV"}, version_json, warns, 0, {}},
-	{"the version reads and writes nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr", "-V"},
-	 version_json, "", 0, {{"serial-nr", "-1"}}},
-	{"help is unchanged", {}, {"-J", "-h"}, help(), "", 2, {}},
-	{"help after the notice is unchanged", {}, {"--void-warranty", "-J", "-h"}, warns + help(), "", 2,
-	 {}},
-	{"no name", {}, {"-J"}, "", no_name, 2, {}},
-	{"an unknown name", {}, {"-J", "foo"}, "", not_a_parameter("foo"), 2, {}},
-	{"an unknown option", {}, {"-J", "-x"}, "", "trelbts-util: invalid option -- 'x'\n", 2, {}},
-	{"the notice before an unknown option", {}, {"--void-warranty", "-x", "-J"}, "",
-	 warns + "trelbts-util: invalid option -- 'x'\n", 2, {}},
-	{"-J takes no value", {}, {"--json=1", "serial-nr"}, "",
-	 "trelbts-util: option '--json' doesn't allow an argument\n", 2, {}},
-	{"-J as the value of -w", {{"serial-nr", "-1"}}, {"-w", "-J", "serial-nr"}, "", not_a_value("-J"), 2,
+const kept_case usage_cases[] = {
+	{"the version", {}, {"-J", "-V"}, 0, {}},
+	{"the version, long options", {}, {"--version", "--json"}, 0, {}},
+	{"-J counts after -V", {}, {"-V", "-J"}, 0, {}},
+	{"the version with the notice", {}, {"--void-warranty", "-JV"}, 0, {}},
+	{"the version reads and writes nothing", {{"serial-nr", "-1"}},
+	 {"-J", "-w", "5", "serial-nr", "-V"}, 0, {{"serial-nr", "-1"}}},
+	{"help is unchanged", {}, {"-J", "-h"}, 2, {}},
+	{"help after the notice is unchanged", {}, {"--void-warranty", "-J", "-h"}, 2, {}},
+	{"no name", {}, {"-J"}, 2, {}},
+	{"an unknown name", {}, {"-J", "foo"}, 2, {}},
+	{"an unknown option", {}, {"-J", "-x"}, 2, {}},
+	{"the notice before an unknown option", {}, {"--void-warranty", "-x", "-J"}, 2, {}},
+	{"-J takes no value", {}, {"--json=1", "serial-nr"}, 2, {}},
+	{"-J as the value of -w", {{"serial-nr", "-1"}}, {"-w", "-J", "serial-nr"}, 2,
 	 {{"serial-nr", "-1"}}},
-	{"a value of -w missing, a name after it", {{"serial-nr", "-1"}}, {"serial-nr", "-J", "-w"}, "",
-	 "trelbts-util: option requires an argument -- 'w'\n", 2, {{"serial-nr", "-1"}}},
-	{"-J after a double dash is a name", {}, {"--", "-J"}, "", not_a_parameter("-J"), 2, {}},
-	{"-J after a double dash, as a name, with the notice", {}, {"--void-warranty", "--", "-J"}, warns,
-	 not_a_parameter("-J"), 2, {}},
+	{"a value of -w missing, a name after it", {{"serial-nr", "-1"}}, {"serial-nr", "-J", "-w"},
+	 2,
+	 {{"serial-nr", "-1"}}},
+	{"-J after a double dash is a name", {}, {"--", "-J"}, 2, {}},
+	{"-J after a double dash, as a name, with the notice", {}, {"--void-warranty", "--", "-J"},
+	 2,
+	 {}},
 };
-INSTANTIATE_TEST_SUITE_P(JsonUsage, Tool, testing::ValuesIn(usage_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(JsonUsage, Data, testing::ValuesIn(usage_cases), kept_case_name);
 
 // --prometheus [NAME...]: --all's parameters and statuses, as metrics; never the key.
-const tool_case metrics_cases[] = {
-	{"the board", board(), {"--prometheus"}, dump_metrics(), "", 0, board()},
+const kept_case metrics_cases[] = {
+	{"the board", board(), {"--prometheus"}, 0, board()},
+	{"a full board as the page shows it, shortened",
+	 board({{"temp-pa-max", "85"}, {"vswr-max", "abc"}, {"hours-running", "2"}}), {"--prometheus"}, 1,
+	 {}},
+	// The boards that tools/check-prometheus publishes and scrapes, against these files.
+	{"each parameter seven times its place", sevens(), {"--prometheus"}, 0, {}},
+	{"each seven times its place, two unreadable",
+	 sevens({{"vswr-max", "x"}, {"serial-nr", missing}}), {"--prometheus"}, 1, {}},
 	{"names, each once, only their families", board(),
-	 {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"},
-	 metrics_of({{"boot-count", "3"}, {"gps-fix", "5"}, {"serial-nr", "1234567"}}), "", 0, {}},
-	{"a name's own family", board(), {"--prometheus", "hours-running"},
-	 mx::value_metric + value_sample("hours-running", 1000) + mx::error_metric +
-		 read_sample("hours-running") + mx::erased_metric + erased_sample("hours-running", 0) +
-		 mx::running_metric + text(mx::running_sample, 3600000LL) + build_info,
-	 "", 0, {}},
+	 {"--prometheus", "boot-count", "gps-fix", "serial-nr", "boot-count"}, 0, {}},
+	{"a name's own family", board(), {"--prometheus", "hours-running"}, 0, {}},
 	{"a fresh board: erased, no identity, no limits, counts counted",
 	 {{"serial-nr", "65535"}, {"boot-count", "65535"}, {"hours-running", "-1"}, {"temp-pa-max", "-1"}},
-	 {"--prometheus", "serial-nr", "boot-count", "hours-running", "temp-pa-max"},
-	 mx::value_metric + value_sample("serial-nr", 65535) + value_sample("boot-count", 65535) +
-		 value_sample("hours-running", -1) + value_sample("temp-pa-max", -1) + mx::error_metric +
-		 read_sample("serial-nr") + read_sample("boot-count") + read_sample("hours-running") +
-		 read_sample("temp-pa-max") + mx::erased_metric + erased_sample("serial-nr", 1) +
-		 erased_sample("boot-count", 1) + erased_sample("hours-running", 1) +
-		 erased_sample("temp-pa-max", 1) + mx::boots_metric + text(mx::boots_sample, 65535) + build_info,
-	 "", 0, {}},
-	{"some cannot be read", board_of(broken), {"--prometheus"}, dump_metrics(broken), errors_of(broken),
+	 {"--prometheus", "serial-nr", "boot-count", "hours-running", "temp-pa-max"}, 0, {}},
+	{"some cannot be read", board(broken), {"--prometheus"}, 1, {}},
+	{"none can be read", {}, {"--prometheus"}, 1, {}},
+	{"named ones that cannot be read", board(broken),
+	 {"--prometheus", "vswr-max", "temp-pa-max"},
 	 1, {}},
-	{"none can be read", {}, {"--prometheus"}, dump_metrics(none_readable()),
-	 errors_of(none_readable()), 1, {}},
-	{"named ones that cannot be read", board_of(broken), {"--prometheus", "vswr-max", "temp-pa-max"},
-	 mx::value_metric + value_sample("temp-pa-max", -1) + mx::error_metric + error_sample("vswr-max", -5) +
-		 read_sample("temp-pa-max") + mx::erased_metric + erased_sample("temp-pa-max", 1) + build_info,
-	 error_of("vswr-max", -5), 1, {}},
-	{"the key prints no sample, the build still its own", board(), {"--prometheus", "key"}, build_info,
-	 "", 0, {}},
-	{"the key is left out", board(), {"--prometheus", "key", "boot-count"}, boot_count_metrics, "", 0, {}},
-	{"an unreadable key counts for nothing", {{"key", "\x01secret"}, {"boot-count", "3"}},
-	 {"--prometheus", "boot-count", "key"}, boot_count_metrics, "", 0, {}},
-	{"a name that is no parameter", board(), {"--prometheus", "key", "foo"}, "", not_a_parameter("foo"),
-	 2, {}},
-	{"-J, -q and -n change nothing", board_of(broken), {"-J", "-q", "-n", "--prometheus"},
-	 dump_metrics(broken), errors_of(broken), 1, {}},
-	{"the notice goes to stderr", board(), {"--void-warranty", "--prometheus", "boot-count"},
-	 boot_count_metrics, warns, 0, {}},
-	{"--p is --prometheus", board(), {"--p", "boot-count"}, boot_count_metrics, "", 0, {}},
-	{"the last action decides", board(), {"--prometheus", "-a", "boot-count"}, "boot-count=3\n", "", 0,
+	{"the key prints no sample, the build still its own", board(), {"--prometheus", "key"}, 0,
 	 {}},
-	{"the last action decides, the other way", board(), {"-a", "--prometheus", "boot-count"},
-	 boot_count_metrics, "", 0, {}},
-	{"--prometheus takes no value", board(), {"--prometheus=boot-count"}, "",
-	 "trelbts-util: option '--prometheus' doesn't allow an argument\n", 2, {}},
+	{"the key is left out", board(), {"--prometheus", "key", "boot-count"}, 0, {}},
+	{"an unreadable key counts for nothing", {{"key", "\x01secret"}, {"boot-count", "3"}},
+	 {"--prometheus", "boot-count", "key"}, 0, {}},
+	{"a name that is no parameter", board(), {"--prometheus", "key", "foo"}, 2, {}},
+	{"-J, -q and -n change nothing", board(broken), {"-J", "-q", "-n", "--prometheus"}, 1, {}},
+	{"the notice goes to stderr", board(), {"--void-warranty", "--prometheus", "boot-count"}, 0,
+	 {}},
+	{"--p is --prometheus", board(), {"--p", "boot-count"}, 0, {}},
+	{"the last action decides", board(), {"--prometheus", "-a", "boot-count"}, 0, {}},
+	{"the last action decides, the other way", board(), {"-a", "--prometheus", "boot-count"}, 0,
+	 {}},
+	{"--prometheus takes no value", board(), {"--prometheus=boot-count"}, 2, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Metrics, Tool, testing::ValuesIn(metrics_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Metrics, Data, testing::ValuesIn(metrics_cases), kept_case_name);
 
 // Stderr and the status are as without -J, with every notice moved there ahead of the
 // rest; stdout is one object on one line, or nothing where the status is 2. Each run
@@ -445,12 +304,14 @@ TEST_P(Mirror, StderrAndStatusAsWithoutIt)
 const mirror_case mirror_cases[] = {
 	{"a read", board(), {"serial-nr"}},
 	{"a failed read", {}, {"serial-nr"}},
-	{"a dump of some", board_of(broken), {"-a"}},
-	{"names", board_of(broken), {"-a", "serial-nr", "key", "vswr-max"}},
+	{"a dump of some", board(broken), {"-a"}},
+	{"names", board(broken), {"-a", "serial-nr", "key", "vswr-max"}},
 	{"a bad name", board(), {"-a", "serial-nr", "foo"}},
-	{"a check", files_and_batch(checked, "temp-pa-max=2\nserial-nr=1\nkey=1\nvswr-max=7\n"), {"-c", batch}},
+	{"a check", files_and_batch(checked, "temp-pa-max=2\nserial-nr=1\nkey=1\nvswr-max=7\n"),
+	 {"-c", batch}},
 	{"a check of nothing", files_and_batch(checked, "\n"), {"-c", batch}},
-	{"a check with problems", files_and_batch(checked, "\xef\xbb\xbfvswr-max=7\nboot-count=1 \n"),
+	{"a check with problems",
+	 files_and_batch(checked, "\xef\xbb\xbfvswr-max=7\nboot-count=1 \n"),
 	 {"-c", batch}},
 	{"a write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"}},
 	{"an override", {{"serial-nr", "5"}}, {"--void-warranty", "-w", "6", "serial-nr", "--vo"}},
@@ -458,7 +319,8 @@ const mirror_case mirror_cases[] = {
 	{"a failure after the notice", {{"key", "x"}}, {"-w", "6", "key", "--void-warranty"}},
 	{"a run", files_and_batch(partly_done, three), {"-f", batch}},
 	{"a dry run", files_and_batch(partly_done, three), {"-n", "-f", batch}},
-	{"a refused run", files_and_batch(partly_done, "boot-count=1\nserial-nr=43\n"), {"-f", batch}},
+	{"a refused run", files_and_batch(partly_done, "boot-count=1\nserial-nr=43\n"),
+	 {"-f", batch}},
 	{"a run with problems", files_and_batch(partly_done, "boot-count\nserial-nr=43\nfoo=1\n"),
 	 {"-f", batch}},
 	{"the version", {}, {"--void-warranty", "-V"}},
@@ -487,10 +349,8 @@ TEST_F(Board, TwoNamesOfOneFile)
 	scratch::put("boot-count", "-1");
 	fs::create_hard_link(scratch::path("boot-count"), scratch::path("temp-soc-max"));
 	scratch::put("batch", "boot-count=3\ntemp-soc-max=4\n");
-	check({"a run", {}, {"-J", "-f", batch}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
-	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
-	check({"a dry run", {}, {"-J", "-nf", batch}, R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n",
-	       same_file("temp-soc-max", "boot-count"), 1, {{"boot-count", "-1"}}});
+	check(kept_case{"a run", {}, {"-J", "-f", batch}, 1, {{"boot-count", "-1"}}});
+	check(kept_case{"a dry run", {}, {"-J", "-nf", batch}, 1, {{"boot-count", "-1"}}});
 	check({"a read", {}, {"-a", "temp-soc-max", "boot-count"}, "temp-soc-max=-1\nboot-count=-1\n", "",
 	       0, {}});
 }
@@ -501,13 +361,14 @@ TEST_F(Board, TwoNamesOfOneFile)
 TEST_F(Board, AFailedWriteGivesItsCode)
 {
 	fs::create_symlink("/proc/self/oom_score_adj", scratch::path("boot-count"));
-	check({"a write", {}, {"--void-warranty", "-J", "-w", "5000", "boot-count"},
-	       R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-22}})" "\n",
-	       warns + error(-22), 1, {}});
-	check({"a run", {{"serial-nr", "-1"}, {"vswr-max", "-1"}, {"batch", "serial-nr=5\nboot-count=5000\nvswr-max=30\n"}},
-	       {"--void-warranty", "-J", "-f", batch},
-	       R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-22}})" "\n",
-	       warns + error_of("boot-count", -22), 1, {{"serial-nr", "5"}, {"vswr-max", "-1"}}});
+	check(kept_case{"a write", {}, {"--void-warranty", "-J", "-w", "5000", "boot-count"}, 1, {}});
+	check(kept_case{"a run",
+			{{"serial-nr", "-1"},
+			 {"vswr-max", "-1"},
+			 {"batch", "serial-nr=5\nboot-count=5000\nvswr-max=30\n"}},
+			{"--void-warranty", "-J", "-f", batch},
+			1,
+			{{"serial-nr", "5"}, {"vswr-max", "-1"}}});
 }
 
 // True while someone else holds a lock on the file that keeps a writer out.
@@ -547,8 +408,10 @@ TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 		ASSERT_EQ(pwrite(holder, "3", 1, 0), 1);
 		close(holder);
 		result r = wait(s, hang_ms);
-		EXPECT_EQ(r.out, args[0] == "-a" ? "boot-count=3\nserial-nr=7\n"
-						  : metrics_of({{"boot-count", "3"}, {"serial-nr", "7"}}));
+		if (args[0] == "-a")
+			EXPECT_EQ(r.out, "boot-count=3\nserial-nr=7\n");
+		else
+			expect_kept(r, kept_name("the metrics"));
 		EXPECT_EQ(r.status, 0);
 	}
 }

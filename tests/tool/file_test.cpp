@@ -10,46 +10,45 @@
 namespace tool_tests {
 namespace {
 
+// The rows of this source's tables: their outputs are under tests/expected/file/.
+class File : public Kept {};
+TEST_P(File, Runs) { check(GetParam()); }
+
 const std::string nul_line("serial-nr=1\0\n", 13);
-const tool_case file_cases[] = {
-	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, "",
-	 problem(2, msg::malformed_line), 2, set_files},
+const kept_case file_cases[] = {
+	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, 2, set_files},
 	{"every problem, in file order",
 	 with_batch("# factory line 3\nfoo=1\nserial-nr=1\r\nserial-nr=2\nboot-count=12abc\n" +
 		    nul_line + "\x01\xff\xfe\n\nkey=1"),
-	 {"--file", batch}, "",
-	 problem(2, unknown_name("foo")) + problem(4, name_twice(3)) + problem(5, bad_value("12abc")) +
-		 problem(6, msg::malformed_line) + problem(7, msg::malformed_line) +
-		 problem(9, msg::unfinished_line),
+	 {"--file", batch},
 	 2, set_files},
-	{"a problem line shows the bytes read", with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
-	 {"-f", batch}, "",
-	 problem(1, unknown_name("\\xEF\\xBB\\xBFserial-nr")) + problem(2, bad_value("5 ")), 2, set_files},
+	{"a problem line shows the bytes read",
+	 with_batch("\xEF\xBB\xBFserial-nr=1\nboot-count=5 \n"),
+	 {"-f", batch}, 2, set_files},
 	{"problems with the override write nothing", with_batch("serial-nr=1\nboot-count=x\n"),
-	 {"--void-warranty", "-f", batch}, warns, problem(2, bad_value("x")), 2, set_files},
-	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, "",
-	 problem(2, unknown_name("vswr")), 2, set_files},
+	 {"--void-warranty", "-f", batch}, 2, set_files},
+	{"problems in a dry run", with_batch("serial-nr=1\nvswr=4\n"), {"-n", "-f", batch}, 2,
+	 set_files},
 	{"a line too long", with_batch("serial-nr=" + std::string(5000, '1') + "\nboot-count=1\n"),
-	 {"-f", batch}, "", problem(1, msg::line_too_long), 2, set_files},
+	 {"-f", batch}, 2, set_files},
 	{"megabytes of one line", with_batch(std::string(3 << 20, 'z') + "\nserial-nr=1\n"),
-	 {"-f", batch}, "", problem(1, msg::line_too_long), 2, set_files},
+	 {"-f", batch}, 2, set_files},
 	{"binary junk", with_batch(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0=\n", 17)),
-	 {"-f", batch}, "", problem(1, msg::malformed_line) + problem(2, msg::malformed_line), 2, set_files},
-	{"an empty file", with_batch(""), {"-f", batch}, "", "", 0, set_files},
+	 {"-f", batch}, 2, set_files},
+	{"an empty file", with_batch(""), {"-f", batch}, 0, set_files},
 	{"a last comment needs no line end", with_batch("boot-count=3\n# the end"), {"-f", batch},
-	 unchanged("boot-count", 3), "", 0, set_files},
-	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch}, "", "",
 	 0, set_files},
-	{"a missing file", set_files, {"-f", batch}, "",
-	 file_error(batch, ENOENT), 2, {{"batch", missing}, set_files[0], set_files[1]}},
-	{"a directory", set_files, {"-f", batch_dir}, "", file_error(batch_dir, EISDIR),
+	{"blank lines and comments only", with_batch("\n  \r\n# serial-nr=1\n"), {"-f", batch},
+	 0, set_files},
+	{"a missing file", set_files, {"-f", batch}, 2,
+	 {{"batch", missing}, set_files[0], set_files[1]}},
+	{"a directory", set_files, {"-f", batch_dir},
 	 2, set_files},
-	{"a name with the file, which is not read", with_batch("junk\n"), {"-f", batch, "serial-nr"}, "",
-	 takes_no_name("--file"), 2, set_files},
-	{"a missing file with a name", set_files, {"serial-nr", "--file=" + batch}, "",
-	 takes_no_name("--file"), 2, set_files},
+	{"a name with the file, which is not read", with_batch("junk\n"),
+	 {"-f", batch, "serial-nr"}, 2, set_files},
+	{"a missing file with a name", set_files, {"serial-nr", "--file=" + batch}, 2, set_files},
 };
-INSTANTIATE_TEST_SUITE_P(File, Tool, testing::ValuesIn(file_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(File, File, testing::ValuesIn(file_cases), kept_case_name);
 
 // A file cut inside its last line, as a full disk, a dropped copy or a killed generator
 // leaves it: serial-nr=1234 would burn a wrong write-once value, and a check would pass.
@@ -59,24 +58,23 @@ std::vector<file> cut_at(std::size_t bytes)
 {
 	return files_and_batch(cut_board, cut_file.substr(0, bytes));
 }
-const std::string unfinished = problem(2, msg::unfinished_line);
-const tool_case cut_cases[] = {
-	{"cut inside a number", cut_at(30), {"-f", batch}, "", unfinished, 2, cut_board},
-	{"cut just before the line end", cut_at(cut_file.size() - 1), {"-f", batch}, "", unfinished, 2,
+const kept_case cut_cases[] = {
+	{"cut inside a number", cut_at(30), {"-f", batch}, 2, cut_board},
+	{"cut just before the line end", cut_at(cut_file.size() - 1), {"-f", batch}, 2,
 	 cut_board},
-	{"cut inside a name", cut_at(20), {"-f", batch}, "", unfinished, 2, cut_board},
-	{"cut, with the override", cut_at(30), {"--void-warranty", "-f", batch}, warns, unfinished, 2,
+	{"cut inside a name", cut_at(20), {"-f", batch}, 2, cut_board},
+	{"cut, with the override", cut_at(30), {"--void-warranty", "-f", batch}, 2,
 	 cut_board},
-	{"cut, in a dry run", cut_at(30), {"-n", "-f", batch}, "", unfinished, 2, cut_board},
+	{"cut, in a dry run", cut_at(30), {"-n", "-f", batch}, 2, cut_board},
 	{"cut, in a check of a board that holds the cut value",
 	 files_and_batch({{"temp-pa-max", "100"}, {"serial-nr", "1234"}}, cut_file.substr(0, 30)),
-	 {"-c", batch}, "", unfinished, 2, {}},
-	{"cut, with -J", cut_at(30), {"-J", "-f", batch}, "", unfinished, 2, cut_board},
-	{"cut, in a check with -J", cut_at(30), {"-J", "-c", batch}, "", unfinished, 2, {}},
+	 {"-c", batch}, 2, {}},
+	{"cut, with -J", cut_at(30), {"-J", "-f", batch}, 2, cut_board},
+	{"cut, in a check with -J", cut_at(30), {"-J", "-c", batch}, 2, {}},
 	{"whole, with a CR at the very end", files_and_batch(cut_board, "serial-nr=1234567\r"),
-	 {"-f", batch}, success("serial-nr", 1234567), "", 0, {{"serial-nr", "1234567"}}},
+	 {"-f", batch}, 0, {{"serial-nr", "1234567"}}},
 };
-INSTANTIATE_TEST_SUITE_P(Cut, Tool, testing::ValuesIn(cut_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cut, File, testing::ValuesIn(cut_cases), kept_case_name);
 
 // An erased pattern, however it is spelt, is no value to provision: the board would read it
 // as never written. It is a problem of the text, and nothing is written, not even the lines
@@ -85,44 +83,33 @@ const std::vector<file> fresh_board = {
 	{"boot-count", "-1"}, {"serial-nr", "-1"}, {"temp-tx-max", "-1"}, {"pwr-pa-max", "-1"}};
 const std::vector<file> provisioned = {
 	{"boot-count", "7"}, {"serial-nr", "1234567"}, {"temp-tx-max", "85"}, {"pwr-pa-max", "40"}};
-const std::string placeholders = "boot-count=7\nserial-nr=-1\ntemp-tx-max=+255\npwr-pa-max=065535\n";
-const std::string placeholder_problems = problem(2, erased_value("-1")) +
-					 problem(3, erased_value("+255")) +
-					 problem(4, erased_value("065535"));
+const std::string erased_lines = "boot-count=7\nserial-nr=-1\ntemp-tx-max=+255\npwr-pa-max=065535\n";
 const std::vector<file> erased_by_placeholders = {
 	{"boot-count", "7"}, {"serial-nr", "-1"}, {"temp-tx-max", "255"}, {"pwr-pa-max", "65535"}};
-const tool_case erased_cases[] = {
-	{"on a fresh board", files_and_batch(fresh_board, placeholders), {"-f", batch}, "",
-	 placeholder_problems, 2, fresh_board},
-	{"on a provisioned board", files_and_batch(provisioned, placeholders), {"-f", batch}, "",
-	 placeholder_problems, 2, provisioned},
-	{"in a dry run", files_and_batch(fresh_board, placeholders), {"-n", "-f", batch}, "",
-	 placeholder_problems, 2, fresh_board},
-	{"with -J", files_and_batch(fresh_board, placeholders), {"-J", "-f", batch}, "",
-	 placeholder_problems, 2, fresh_board},
-	{"the key's by its label alone", files_and_batch({{"key", "5"}}, "key=-1\n"), {"-f", batch}, "",
-	 problem(1, msg::erased_value), 2, {{"key", "5"}}},
-	{"the override erases", files_and_batch(provisioned, placeholders), {"--void-warranty", "-f", batch},
-	 warns + unchanged("boot-count", 7) + success("serial-nr", -1) + success("temp-tx-max", 255) +
-		 success("pwr-pa-max", 65535),
-	 "", 0, erased_by_placeholders},
-	{"the override's dry run", files_and_batch(provisioned, placeholders),
-	 {"--void-warranty", "-n", "-f", batch},
-	 warns + unchanged("boot-count", 7) + would("serial-nr", -1) + would("temp-tx-max", 255) +
-		 would("pwr-pa-max", 65535),
-	 "", 0, provisioned},
-	{"the override with -J", files_and_batch(provisioned, placeholders),
-	 {"--void-warranty", "-J", "-f", batch},
-	 R"({"written":["serial-nr","temp-tx-max","pwr-pa-max"],"unchanged":["boot-count"],"refused":{},"unreadable":{},"failed":{}})" "\n",
-	 warns, 0, erased_by_placeholders},
-	{"a check of a fresh board", files_and_batch(fresh_board, "serial-nr=-1\ntemp-tx-max=-0001\n"),
-	 {"-c", batch}, "", "", 0, fresh_board},
-	{"a check compares erased values as values", files_and_batch(fresh_board, placeholders),
-	 {"-c", batch}, differs("boot-count", 7, -1) + differs("temp-tx-max", 255, -1) +
-		 differs("pwr-pa-max", 65535, -1),
-	 "", 1, fresh_board},
+const kept_case erased_cases[] = {
+	{"on a fresh board", files_and_batch(fresh_board, erased_lines), {"-f", batch}, 2,
+	 fresh_board},
+	{"on a provisioned board", files_and_batch(provisioned, erased_lines), {"-f", batch}, 2,
+	 provisioned},
+	{"in a dry run", files_and_batch(fresh_board, erased_lines), {"-n", "-f", batch}, 2,
+	 fresh_board},
+	{"with -J", files_and_batch(fresh_board, erased_lines), {"-J", "-f", batch}, 2,
+	 fresh_board},
+	{"the key's by its label alone", files_and_batch({{"key", "5"}}, "key=-1\n"), {"-f", batch},
+	 2, {{"key", "5"}}},
+	{"the override erases", files_and_batch(provisioned, erased_lines),
+	 {"--void-warranty", "-f", batch}, 0, erased_by_placeholders},
+	{"the override's dry run", files_and_batch(provisioned, erased_lines),
+	 {"--void-warranty", "-n", "-f", batch}, 0, provisioned},
+	{"the override with -J", files_and_batch(provisioned, erased_lines),
+	 {"--void-warranty", "-J", "-f", batch}, 0, erased_by_placeholders},
+	{"a check of a fresh board",
+	 files_and_batch(fresh_board, "serial-nr=-1\ntemp-tx-max=-0001\n"),
+	 {"-c", batch}, 0, fresh_board},
+	{"a check compares erased values as values", files_and_batch(fresh_board, erased_lines),
+	 {"-c", batch}, 1, fresh_board},
 };
-INSTANTIATE_TEST_SUITE_P(Erased, Tool, testing::ValuesIn(erased_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Erased, File, testing::ValuesIn(erased_cases), kept_case_name);
 
 // Runs of a provisioning file without problems: everything is checked under the locks
 // before anything is written, then the values are written in the file's order.
@@ -145,154 +132,127 @@ std::vector<file> erased_board_and_dump()
 	return f;
 }
 
-// The problems of a plain -f of dump(): a line for each erased value it holds.
-std::string dump_erased_problems()
-{
-	std::string err;
-	for (std::size_t i = 0; i < listed.size(); ++i)
-		if (trelbts_par_is_erased(std::stoi(listed[i].second)))
-			err += problem(i + 1, erased_value(listed[i].second));
-	return err;
-}
-
-// What a run of the given NAME=VALUE lines prints as it stores them.
-std::string successes(const std::string &lines)
-{
-	std::string out;
-	for (size_t from = 0; from < lines.size();) {
-		const size_t eq = lines.find('=', from), nl = lines.find('\n', from);
-		out += success(lines.substr(from, eq - from).c_str(),
-			       std::stoi(lines.substr(eq + 1, nl - eq - 1)));
-		from = nl + 1;
-	}
-	return out;
-}
-
 const std::string pa_then_serial = "temp-pa-max=85\nserial-nr=42\n";
 const std::vector<file> pa_then_serial_written = {
 	{"temp-pa-max", "85"}, {"serial-nr", "42"}, {"boot-count", "65535"}};
 const std::vector<file> untouched = {
 	{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
 
-const tool_case provision_cases[] = {
-	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch},
-	 successes(pa_then_serial), "", 0, pa_then_serial_written},
-	{"CR LF, comments and blank lines", erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42\r\n"),
-	 {"--file", batch}, successes(pa_then_serial), "", 0, pa_then_serial_written},
-	{"a dump loads back with the override", erased_board_and_dump(), {"--void-warranty", "-f", batch},
-	 warns + successes(dump()), "", 0, loaded_board()},
-	{"a dump with erased values is no plain provisioning file", erased_board_and_dump(), {"-f", batch},
-	 "", dump_erased_problems(), 2, erased_board_and_dump()},
+const kept_case provision_cases[] = {
+	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch}, 0,
+	 pa_then_serial_written},
+	{"CR LF, comments and blank lines",
+	 erased_and_batch("# line 3\r\n\r\ntemp-pa-max=85\r\nserial-nr=42\r\n"),
+	 {"--file", batch}, 0, pa_then_serial_written},
+	{"a dump loads back with the override", erased_board_and_dump(),
+	 {"--void-warranty", "-f", batch}, 0, loaded_board()},
+	{"a dump with erased values is no plain provisioning file", erased_board_and_dump(),
+	 {"-f", batch}, 2, erased_board_and_dump()},
 	{"gps-fix and key are parameters too", erased_and_batch("key=7\ngps-fix=-300\n",
 								 {{"key", "-1"}, {"gps-fix", "-1"}}),
-	 {"-f", batch}, hidden_success("key") + success("gps-fix", -300), "", 0,
+	 {"-f", batch}, 0,
 	 {{"key", "7"}, {"gps-fix", "-300"}}},
-	{"one set value refuses the whole run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
-	 {"-f", batch}, "", refused_of("serial-nr"), 1,
+	{"one set value refuses the whole run",
+	 erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
+	 {"-f", batch}, 1,
 	 {{"temp-pa-max", "255"}, {"serial-nr", "3"}}},
 	{"every refusal, in the file's order",
 	 erased_and_batch("vswr-max=1\nserial-nr=42\ntemp-pa-max=1\nkey=2\n",
 			  {{"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}),
-	 {"-f", batch}, "",
-	 error_of("vswr-max", -2) + refused_of("serial-nr") + error_of("temp-pa-max", -5) + error_of("key", -5),
+	 {"-f", batch},
 	 1, {{"vswr-max", missing}, {"serial-nr", "3"}, {"temp-pa-max", "x"}, {"key", ""}}},
 	{"the override lifts the guard of every parameter",
 	 erased_and_batch(pa_then_serial, {{"serial-nr", "3"}, {"temp-pa-max", ""}}),
-	 {"--void-warranty", "-f", batch}, warns + successes(pa_then_serial), "", 0,
+	 {"--void-warranty", "-f", batch}, 0,
 	 pa_then_serial_written},
-	{"no file is created, even with the override", erased_and_batch("vswr-max=1\nserial-nr=42\n"),
-	 {"--void-warranty", "-f", batch}, warns, error_of("vswr-max", -2), 1,
+	{"no file is created, even with the override",
+	 erased_and_batch("vswr-max=1\nserial-nr=42\n"),
+	 {"--void-warranty", "-f", batch}, 1,
 	 {{"vswr-max", missing}, {"serial-nr", "-1"}}},
-	{"a dry run says what it would write", erased_and_batch(pa_then_serial), {"-n", "-f", batch},
-	 would("temp-pa-max", 85) + would("serial-nr", 42), "", 0, untouched},
+	{"a dry run says what it would write", erased_and_batch(pa_then_serial),
+	 {"-n", "-f", batch}, 0, untouched},
 	{"a dry run of a refused run", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
-	 {"--dry-run", "-f", batch}, "", refused_of("serial-nr"), 1,
+	 {"--dry-run", "-f", batch}, 1,
 	 {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
 	{"a dry run with the override", erased_and_batch(pa_then_serial, {{"serial-nr", "3"}}),
-	 {"-f", batch, "--void-warranty", "-n"}, warns + would("temp-pa-max", 85) + would("serial-nr", 42),
-	 "", 0, {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
-	{"a dry run of a write", erased_and_batch(""), {"-n", "-w", "42", "serial-nr"},
-	 would("serial-nr", 42), "", 0, untouched},
+	 {"-f", batch, "--void-warranty", "-n"}, 0, {{"serial-nr", "3"}, {"temp-pa-max", "255"}}},
+	{"a dry run of a write", erased_and_batch(""), {"-n", "-w", "42", "serial-nr"}, 0,
+	 untouched},
 	{"a dry run of a refused write", erased_and_batch("", {{"serial-nr", "3"}}),
-	 {"-w", "42", "serial-nr", "--dry-run"}, "", set, 1,
+	 {"-w", "42", "serial-nr", "--dry-run"}, 1,
 	 {{"serial-nr", "3"}}},
-	{"a dry run of a write of a missing file", {}, {"-n", "--void-warranty", "-w", "42", "serial-nr"},
-	 warns, error(-2), 1, {{"serial-nr", missing}}},
-	{"a dry run of a write over a set value with the override", erased_and_batch("", {{"serial-nr", "3"}}),
-	 {"-n", "--void-warranty", "-w", "42", "serial-nr"}, warns + would("serial-nr", 42), "", 0,
+	{"a dry run of a write of a missing file", {},
+	 {"-n", "--void-warranty", "-w", "42", "serial-nr"}, 1, {{"serial-nr", missing}}},
+	{"a dry run of a write over a set value with the override",
+	 erased_and_batch("", {{"serial-nr", "3"}}),
+	 {"-n", "--void-warranty", "-w", "42", "serial-nr"}, 0,
 	 {{"serial-nr", "3"}}},
-	{"a dry run of a bad value", erased_and_batch(""), {"-n", "-w", "4x", "serial-nr"}, "",
-	 not_a_value("4x"), 2, untouched},
-	{"a dry run does not change a read", erased_and_batch(""), {"-n", "serial-nr"}, "-1\n", "", 0,
+	{"a dry run of a bad value", erased_and_batch(""), {"-n", "-w", "4x", "serial-nr"}, 2,
+	 untouched},
+	{"a dry run does not change a read", erased_and_batch(""), {"-n", "serial-nr"}, 0,
 	 untouched},
 };
-INSTANTIATE_TEST_SUITE_P(Provision, Tool, testing::ValuesIn(provision_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Provision, File, testing::ValuesIn(provision_cases), kept_case_name);
 
 // A provisioning run again: what the board holds already is left as it is.
-const tool_case rerun_cases[] = {
+const kept_case rerun_cases[] = {
 	{"equal lines are unchanged, in the file's order",
-	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch},
-	 success("temp-pa-max", 85) + unchanged("serial-nr", 42) + unchanged("boot-count", 7), "", 0,
+	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch}, 0,
 	 {{"serial-nr", "42"}, {"temp-pa-max", "85"}, {"boot-count", "7"}}},
 	{"an equal erased value with the override is unchanged",
-	 files_and_batch(partly_done, "temp-pa-max=255\n"), {"--void-warranty", "-f", batch},
-	 warns + unchanged("temp-pa-max", 255), "", 0, partly_done},
-	{"an equal line lifts no other guard", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
-	 {"-f", batch}, "", refused_of("boot-count"), 1, partly_done},
-	{"equal lines with the override", files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
-	 {"--void-warranty", "-f", batch}, warns + unchanged("serial-nr", 42) + success("boot-count", 9),
-	 "", 0, {{"serial-nr", "42"}, {"boot-count", "9"}}},
+	 files_and_batch(partly_done, "temp-pa-max=255\n"), {"--void-warranty", "-f", batch}, 0, partly_done},
+	{"an equal line lifts no other guard",
+	 files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"-f", batch}, 1, partly_done},
+	{"equal lines with the override",
+	 files_and_batch(partly_done, "serial-nr=42\nboot-count=9\n"),
+	 {"--void-warranty", "-f", batch}, 0, {{"serial-nr", "42"}, {"boot-count", "9"}}},
 	{"a dry run of equal lines", files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\n"),
-	 {"-n", "-f", batch}, would("temp-pa-max", 85) + unchanged("serial-nr", 42), "", 0, partly_done},
+	 {"-n", "-f", batch}, 0, partly_done},
 	{"an equal file that reads as a number is left as it is",
-	 files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"), {"-f", batch},
-	 unchanged("serial-nr", 42), "", 0, {{"serial-nr", " 42\n"}}},
+	 files_and_batch({{"serial-nr", " 42\n"}}, "serial-nr=42\n"), {"-f", batch}, 0, {{"serial-nr", " 42\n"}}},
 	{"an empty file is never equal", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
-	 {"-f", batch}, "", error_of("boot-count", -5), 1, {{"boot-count", ""}}},
+	 {"-f", batch}, 1, {{"boot-count", ""}}},
 	{"an empty file with the override", files_and_batch({{"boot-count", ""}}, "boot-count=0\n"),
-	 {"--void-warranty", "-f", batch}, warns + success("boot-count", 0), "", 0,
+	 {"--void-warranty", "-f", batch}, 0,
 	 {{"boot-count", "0"}}},
-	{"a board already provisioned, its erased values too", files_and_batch(loaded_board(), dump()),
-	 {"--void-warranty", "-f", batch},
-	 [] {
-		 std::string out = warns;
-		 for (const auto &l : listed)
-			 out += unchanged(l.first, std::stoi(l.second));
-		 return out;
-	 }(),
-	 "", 0, loaded_board()},
-	{"-w keeps the write-once rule for an equal value", partly_done, {"-w", "42", "serial-nr"}, "",
-	 set, 1, partly_done},
-	{"-w writes an equal erased value", partly_done, {"-w", "255", "temp-pa-max"},
-	 success("temp-pa-max", 255), "", 0, partly_done},
+	{"a board already provisioned, its erased values too",
+	 files_and_batch(loaded_board(), dump()),
+	 {"--void-warranty", "-f", batch}, 0, loaded_board()},
+	{"-w keeps the write-once rule for an equal value", partly_done, {"-w", "42", "serial-nr"},
+	 1, partly_done},
+	{"-w writes an equal erased value", partly_done, {"-w", "255", "temp-pa-max"}, 0,
+	 partly_done},
 };
-INSTANTIATE_TEST_SUITE_P(Rerun, Tool, testing::ValuesIn(rerun_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Rerun, File, testing::ValuesIn(rerun_cases), kept_case_name);
 
 // The board-wide actions show the key by its name alone, whatever it holds and whatever is
 // written; a read or a write that names it shows its values.
-const tool_case key_cases[] = {
-	{"a run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
-	 {"-f", batch}, hidden_success("key") + success("serial-nr", 42), "", 0, {{"key", "73105"}}},
-	{"a dry run", files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
-	 {"-n", "-f", batch}, hidden_would("key") + would("serial-nr", 42), "", 0, {{"key", "-1"}}},
-	{"a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch},
-	 hidden_unchanged("key"), "", 0, {{"key", "73105"}}},
+const kept_case key_cases[] = {
+	{"a run",
+	 files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-f", batch}, 0, {{"key", "73105"}}},
+	{"a dry run",
+	 files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
+	 {"-n", "-f", batch}, 0, {{"key", "-1"}}},
+	{"a run again", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-f", batch}, 0,
+	 {{"key", "73105"}}},
 	{"an override", files_and_batch({{"key", "48213"}}, "key=73105\n"),
-	 {"--void-warranty", "-f", batch}, warns + hidden_success("key"), "", 0, {{"key", "73105"}}},
+	 {"--void-warranty", "-f", batch}, 0, {{"key", "73105"}}},
 	{"a check that differs", files_and_batch({{"key", "48213"}, {"serial-nr", "4"}},
 						 "key=73105\nserial-nr=5\n"),
-	 {"-c", batch}, hidden_differs("key") + differs("serial-nr", 5, 4), "", 1, {}},
-	{"a check that matches", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-c", batch}, "",
-	 "", 0, {}},
-	{"a quiet check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-q", "-c", batch}, "",
-	 "", 1, {}},
-	{"a write names it", {{"key", "-1"}}, {"-w", "73105", "key"}, success("key", 73105), "", 0,
+	 {"-c", batch}, 1, {}},
+	{"a check that matches", files_and_batch({{"key", "73105"}}, "key=73105\n"), {"-c", batch},
+	 0, {}},
+	{"a quiet check", files_and_batch({{"key", "48213"}}, "key=73105\n"), {"-q", "-c", batch},
+	 1, {}},
+	{"a write names it", {{"key", "-1"}}, {"-w", "73105", "key"}, 0,
 	 {{"key", "73105"}}},
-	{"a dry run of a write names it", {{"key", "-1"}}, {"-n", "-w", "73105", "key"},
-	 would("key", 73105), "", 0, {{"key", "-1"}}},
-	{"a read names it", {{"key", "48213"}}, {"key"}, "48213\n", "", 0, {}},
+	{"a dry run of a write names it", {{"key", "-1"}}, {"-n", "-w", "73105", "key"}, 0,
+	 {{"key", "-1"}}},
+	{"a read names it", {{"key", "48213"}}, {"key"}, 0, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Key, Tool, testing::ValuesIn(key_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Key, File, testing::ValuesIn(key_cases), kept_case_name);
 
 // Re-run on a board that holds every value: not one file is touched.
 TEST_F(Board, AProvisionedBoardIsNotTouched)
@@ -373,33 +333,28 @@ TEST_F(Board, AProvisioningFileOnAClosedStdin)
 }
 
 // The same with the file on stdin, as "-".
-class FileOnStdin : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+class FileOnStdin : public Kept {};
 TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
 
-const tool_case stdin_cases[] = {
-	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"), {"-f", "-"},
-	 "", problem(2, unknown_name("foo"), "-") + problem(4, msg::malformed_line, "-"), 2, set_files},
-	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, "", problem(2, unknown_name("foo"), "-"), 2,
+const kept_case stdin_cases[] = {
+	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"),
+	 {"-f", "-"}, 2, set_files},
+	{"long form", with_batch("serial-nr=1\nfoo=2\n"), {"--file=-"}, 2,
 	 set_files},
-	{"empty stdin", with_batch(""), {"-f", "-"}, "", "", 0, set_files},
-	{"stdin cut inside a number", with_batch("serial-nr=42\nboot-count=1"), {"-f", "-"}, "",
-	 problem(2, msg::unfinished_line, "-"), 2, set_files},
-	{"stdin cut, in a check", with_batch("serial-nr=65535\nboot-count=3"), {"-c", "-"}, "",
-	 problem(2, msg::unfinished_line, "-"), 2, set_files},
-	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, "", nothing_to_check("-"), 2,
+	{"empty stdin", with_batch(""), {"-f", "-"}, 0, set_files},
+	{"stdin cut inside a number", with_batch("serial-nr=42\nboot-count=1"), {"-f", "-"}, 2,
 	 set_files},
-	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, dump(), "", 0, {}},
-	{"an erased pattern on stdin", files_and_batch(fresh_board, placeholders), {"-f", "-"}, "",
-	 problem(2, erased_value("-1"), "-") + problem(3, erased_value("+255"), "-") +
-		 problem(4, erased_value("065535"), "-"),
+	{"stdin cut, in a check", with_batch("serial-nr=65535\nboot-count=3"), {"-c", "-"}, 2,
+	 set_files},
+	{"empty stdin has nothing to check", with_batch(""), {"-c", "-"}, 2,
+	 set_files},
+	{"stdin is not read for a dump", board_and_batch("junk\n"), {"-f", "-", "-a"}, 0, {}},
+	{"an erased pattern on stdin", files_and_batch(fresh_board, erased_lines), {"-f", "-"},
 	 2, fresh_board},
-	{"an erased pattern on stdin with the override", files_and_batch(provisioned, placeholders),
-	 {"--void-warranty", "-f", "-"},
-	 warns + unchanged("boot-count", 7) + success("serial-nr", -1) + success("temp-tx-max", 255) +
-		 success("pwr-pa-max", 65535),
-	 "", 0, erased_by_placeholders},
+	{"an erased pattern on stdin with the override", files_and_batch(provisioned, erased_lines),
+	 {"--void-warranty", "-f", "-"}, 0, erased_by_placeholders},
 };
-INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), kept_case_name);
 
 TEST_F(FileOnStdin, ADirectoryOnStdin)
 {

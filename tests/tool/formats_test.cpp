@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected.h"
 #include "json_out.h"
 #include "messages.h"
 #include "metrics.h"
@@ -60,8 +61,10 @@ const string_case string_cases[] = {
 	{"the escapes of their own", "\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
 	{"other control bytes", std::string("\0\x01\x1f", 3), "\\u0000\\u0001\\u001f"},
 	{"DEL and the printable bytes as they are", "\x7f ~/", "\x7f ~/"},
-	{"valid UTF-8 as it is", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
-	{"the first and last code points of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+	{"valid UTF-8 as it is", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+	 "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+	{"the first and last code points of each length",
+	 "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
 	 "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
 	{"a stray continuation byte", "a\x80z", "a" + fffd + "z"},
 	{"bytes that never start UTF-8", "\xc0\xc1\xf5\xff", fffd + fffd + fffd + fffd},
@@ -120,57 +123,67 @@ TEST(JsonWriter, PutsCommasAndColonsAtEveryDepth)
 	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})" "\n");
 }
 
-// The objects' rules that the tool's runs reach only through rare failures.
+// The objects' rules that the tool's runs reach only through rare failures; each object is
+// the file formats/JsonObjects/NAME.out under tests/expected/.
+testing::AssertionResult prints(const char *name, const std::string &got)
+{
+	return expected::matches(std::string("formats/JsonObjects/") + name + ".out", got);
+}
+
 TEST(JsonObjects, SayWhatTheRunFound)
 {
 	const reading none[1] = {};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_readings(f, none, 0); }),
-		  R"({"parameters":{},"unreadable":{}})" "\n");
+	EXPECT_TRUE(prints("no_readings",
+			   printed([&](std::FILE *f) { json::print_readings(f, none, 0); })));
 
 	const comparison unread[] = {{TRELBTS_PAR_SERIAL_NR, -5, 1, 0}};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, unread, 1); }),
-		  R"({"match":false,"differences":{},"unreadable":{"serial-nr":-5}})" "\n");
+	EXPECT_TRUE(prints("a_check_unread",
+			   printed([&](std::FILE *f) { json::print_check(f, unread, 1); })));
 	// The key's values never: only that it differs.
 	const comparison key[] = {{TRELBTS_PAR_KEY, 0, 424242, 7}, {TRELBTS_PAR_VSWR_MAX, 0, 2, 3},
 				  {TRELBTS_PAR_BOOT_COUNT, 0, 4, 4}};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, key, 3); }),
-		  R"({"match":false,"differences":{"key":{},"vswr-max":{"want":2,"have":3}},"unreadable":{}})" "\n");
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_check(f, key + 2, 1); }),
-		  R"({"match":true,"differences":{},"unreadable":{}})" "\n");
+	EXPECT_TRUE(prints("a_check_of_the_key",
+			   printed([&](std::FILE *f) { json::print_check(f, key, 3); })));
+	EXPECT_TRUE(prints("a_check_that_matches",
+			   printed([&](std::FILE *f) { json::print_check(f, key + 2, 1); })));
 
 	// A file that holds its new value is listed once, however often the run says so.
 	changes c;
 	for (unsigned int par : {TRELBTS_PAR_BOOT_COUNT, TRELBTS_PAR_KEY, TRELBTS_PAR_BOOT_COUNT})
 		c.written.add(par);
 	c.unchanged.add(TRELBTS_PAR_SERIAL_NR);
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, c); }),
-		  R"({"written":["boot-count","key"],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{}})" "\n");
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, changes{}); }),
-		  R"({"would_write":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n");
+	EXPECT_TRUE(prints("written_once",
+			   printed([&](std::FILE *f) { json::print_changes(f, false, c); })));
+	EXPECT_TRUE(prints("a_dry_run_of_nothing",
+			   printed([&](std::FILE *f) { json::print_changes(f, true, changes{}); })));
 	// Failed writes with their codes, in the run's order: one whose file holds its new value
-	// is written as well.
+	// is written as well, one whose file holds what it held is in no other list.
 	changes failed;
 	failed.written.add(TRELBTS_PAR_TEMP_PA_MAX);
 	failed.written.add(TRELBTS_PAR_SERIAL_NR);
 	failed.failed[failed.n_failed++] = {TRELBTS_PAR_SERIAL_NR, -5, 0};
 	failed.failed[failed.n_failed++] = {TRELBTS_PAR_KEY, -28, 0};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, false, failed); }),
-		  R"({"written":["temp-pa-max","serial-nr"],"unchanged":[],"refused":{},"unreadable":{},)"
-		  R"("failed":{"serial-nr":-5,"key":-28}})" "\n");
+	EXPECT_TRUE(prints("failed_writes",
+			   printed([&](std::FILE *f) { json::print_changes(f, false, failed); })));
+	changes full;
+	full.written.add(TRELBTS_PAR_TEMP_PA_MAX);
+	full.failed[full.n_failed++] = {TRELBTS_PAR_SERIAL_NR, -28, 0};
+	EXPECT_TRUE(prints("a_write_that_failed_as_the_page_shows_it",
+			   printed([&](std::FILE *f) { json::print_changes(f, false, full); })));
 	// What stopped a run, in its order; the key's refusal without its values.
 	changes stopped;
 	stopped.refused[stopped.n_refused++] = {TRELBTS_PAR_SERIAL_NR, 0, 42, 1234};
 	stopped.refused[stopped.n_refused++] = {TRELBTS_PAR_KEY, 0, 424242, 7};
 	stopped.unreadable[stopped.n_unreadable++] = {TRELBTS_PAR_VSWR_MAX, -2, 0};
-	EXPECT_EQ(printed([&](std::FILE *f) { json::print_changes(f, true, stopped); }),
-		  R"({"would_write":[],"unchanged":[],"refused":{"serial-nr":{"want":42,"have":1234},"key":{}},)"
-		  R"("unreadable":{"vswr-max":-2},"failed":{}})" "\n");
+	EXPECT_TRUE(prints("a_stopped_dry_run",
+			   printed([&](std::FILE *f) { json::print_changes(f, true, stopped); })));
 }
 
+// Readings and their metrics, the file formats/Metrics/WHAT.out (WHAT in the listing's
+// spelling) under tests/expected/.
 struct metrics_case {
 	const char *what;
 	std::vector<reading> readings;
-	std::string out;
 };
 
 // A family's head and one sample a line under it.
@@ -182,111 +195,40 @@ std::string family(const char *head, const std::vector<std::string> &samples)
 	return s;
 }
 
-// What ends every run's metrics, with the version the tests pass.
-const std::string build_info = family(metrics::build_metric, {"trelbts_util_build_info{version=\"1.2.3\"} 1"});
-
 const metrics_case metrics_cases[] = {
 	{"every family, each in the readings' order",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 1234567}, {TRELBTS_PAR_VSWR_MAX, -5, 0},
 	  {TRELBTS_PAR_TEMP_PA_MAX, 0, INT32_MIN}, {TRELBTS_PAR_BOOT_COUNT, -2, 0},
 	  {TRELBTS_PAR_GPS_FIX, 0, -300}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9},
 	  {TRELBTS_PAR_PWR_PA_MAX, 0, 40}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 12},
-	  {TRELBTS_PAR_TEMP_TX_MAX, 0, 70}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 1234567",
-					"trelbts_parameter{name=\"temp-pa-max\"} -2147483648",
-					"trelbts_parameter{name=\"gps-fix\"} -300",
-					"trelbts_parameter{name=\"hours-running\"} 9",
-					"trelbts_parameter{name=\"pwr-pa-max\"} 40",
-					"trelbts_parameter{name=\"volt-supply-max\"} 12",
-					"trelbts_parameter{name=\"temp-tx-max\"} 70"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"serial-nr\"} 0",
-						"trelbts_parameter_read_error{name=\"vswr-max\",code=\"-5\"} 1",
-						"trelbts_parameter_read_error{name=\"temp-pa-max\"} 0",
-						"trelbts_parameter_read_error{name=\"boot-count\",code=\"-2\"} 1",
-						"trelbts_parameter_read_error{name=\"gps-fix\"} 0",
-						"trelbts_parameter_read_error{name=\"hours-running\"} 0",
-						"trelbts_parameter_read_error{name=\"pwr-pa-max\"} 0",
-						"trelbts_parameter_read_error{name=\"volt-supply-max\"} 0",
-						"trelbts_parameter_read_error{name=\"temp-tx-max\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 0",
-						 "trelbts_parameter_erased{name=\"temp-pa-max\"} 0",
-						 "trelbts_parameter_erased{name=\"gps-fix\"} 0",
-						 "trelbts_parameter_erased{name=\"hours-running\"} 0",
-						 "trelbts_parameter_erased{name=\"pwr-pa-max\"} 0",
-						 "trelbts_parameter_erased{name=\"volt-supply-max\"} 0",
-						 "trelbts_parameter_erased{name=\"temp-tx-max\"} 0"}) +
-		 family(metrics::info_metric, {"trelbts_board_info{serial_nr=\"1234567\"} 1"}) +
-		 family(metrics::running_metric, {"trelbts_running_seconds_total 32400"}) +
-		 family(metrics::temperature_metric, {"trelbts_temperature_limit{name=\"temp-pa-max\"} -2147483648",
-						      "trelbts_temperature_limit{name=\"temp-tx-max\"} 70"}) +
-		 family(metrics::voltage_metric, {"trelbts_supply_voltage_limit{name=\"volt-supply-max\"} 12"}) +
-		 family(metrics::power_metric, {"trelbts_power_limit{name=\"pwr-pa-max\"} 40"}) + build_info},
+	  {TRELBTS_PAR_TEMP_TX_MAX, 0, 70}}},
 	{"an erased serial number or limit: erased 1, no info or limit sample",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 65535}, {TRELBTS_PAR_TEMP_PA_MAX, 0, -1},
-	  {TRELBTS_PAR_VSWR_MAX, 0, 255}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 0}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"serial-nr\"} 65535",
-					"trelbts_parameter{name=\"temp-pa-max\"} -1",
-					"trelbts_parameter{name=\"vswr-max\"} 255",
-					"trelbts_parameter{name=\"volt-supply-max\"} 0"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"serial-nr\"} 0",
-						"trelbts_parameter_read_error{name=\"temp-pa-max\"} 0",
-						"trelbts_parameter_read_error{name=\"vswr-max\"} 0",
-						"trelbts_parameter_read_error{name=\"volt-supply-max\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"serial-nr\"} 1",
-						 "trelbts_parameter_erased{name=\"temp-pa-max\"} 1",
-						 "trelbts_parameter_erased{name=\"vswr-max\"} 1",
-						 "trelbts_parameter_erased{name=\"volt-supply-max\"} 0"}) +
-		 family(metrics::voltage_metric, {"trelbts_supply_voltage_limit{name=\"volt-supply-max\"} 0"}) +
-		 build_info},
-	{"the counters count through 255 and 65535", {{TRELBTS_PAR_BOOT_COUNT, 0, 65535}, {TRELBTS_PAR_HOURS_RUNNING, 0, 255}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"boot-count\"} 65535",
-					"trelbts_parameter{name=\"hours-running\"} 255"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} 0",
-						"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
-						 "trelbts_parameter_erased{name=\"hours-running\"} 1"}) +
-		 family(metrics::boots_metric, {"trelbts_boots_total 65535"}) +
-		 family(metrics::running_metric, {"trelbts_running_seconds_total 918000"}) + build_info},
-	{"a negative count is no count", {{TRELBTS_PAR_BOOT_COUNT, 0, -1}, {TRELBTS_PAR_HOURS_RUNNING, 0, -7}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"boot-count\"} -1",
-					"trelbts_parameter{name=\"hours-running\"} -7"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\"} 0",
-						"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"boot-count\"} 1",
-						 "trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 build_info},
-	{"seconds with zeros inside", {{TRELBTS_PAR_HOURS_RUNNING, 0, 1000}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 1000"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(metrics::running_metric, {"trelbts_running_seconds_total 3600000"}) + build_info},
-	{"seconds past what an int holds", {{TRELBTS_PAR_HOURS_RUNNING, 0, INT32_MAX}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 2147483647"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(metrics::running_metric, {"trelbts_running_seconds_total 7730941129200"}) + build_info},
-	{"nothing read: the error alone, its code a label",
-	 {{TRELBTS_PAR_BOOT_COUNT, -2, 0}},
-	 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"boot-count\",code=\"-2\"} 1"}) +
-		 build_info},
+	  {TRELBTS_PAR_VSWR_MAX, 0, 255}, {TRELBTS_PAR_VOLT_SUPPLY_MAX, 0, 0}}},
+	{"the counters count through 255 and 65535",
+	 {{TRELBTS_PAR_BOOT_COUNT, 0, 65535}, {TRELBTS_PAR_HOURS_RUNNING, 0, 255}}},
+	{"a negative count is no count",
+	 {{TRELBTS_PAR_BOOT_COUNT, 0, -1}, {TRELBTS_PAR_HOURS_RUNNING, 0, -7}}},
+	{"seconds with zeros inside", {{TRELBTS_PAR_HOURS_RUNNING, 0, 1000}}},
+	{"seconds past what an int holds", {{TRELBTS_PAR_HOURS_RUNNING, 0, INT32_MAX}}},
+	{"nothing read: the error alone, its code a label", {{TRELBTS_PAR_BOOT_COUNT, -2, 0}}},
 	{"the key never, read or not",
 	 {{TRELBTS_PAR_KEY, 0, 424242}, {TRELBTS_PAR_HOURS_RUNNING, 0, 9}, {TRELBTS_PAR_KEY, -5, 0},
-	  {TRELBTS_PAR_KEY, 0, -1}},
-	 family(metrics::value_metric, {"trelbts_parameter{name=\"hours-running\"} 9"}) +
-		 family(metrics::error_metric, {"trelbts_parameter_read_error{name=\"hours-running\"} 0"}) +
-		 family(metrics::erased_metric, {"trelbts_parameter_erased{name=\"hours-running\"} 0"}) +
-		 family(metrics::running_metric, {"trelbts_running_seconds_total 32400"}) + build_info},
-	{"nothing at all: the build alone", {}, build_info},
+	  {TRELBTS_PAR_KEY, 0, -1}}},
+	{"nothing at all: the build alone", {}},
 };
 
 TEST(Metrics, FamiliesSamplesAndNeverTheKey)
 {
 	for (const auto &c : metrics_cases) {
 		SCOPED_TRACE(c.what);
-		EXPECT_EQ(printed([&](std::FILE *f) {
-				  metrics::print(f, c.readings.data(), c.readings.size(), "1.2.3");
-			  }),
-			  c.out);
+		std::string name = "formats/Metrics/";
+		for (const char *p = c.what; *p; ++p)
+			name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+		const std::string got = printed([&](std::FILE *f) {
+			metrics::print(f, c.readings.data(), c.readings.size(), "1.2.3");
+		});
+		EXPECT_TRUE(expected::matches(name + ".out", got));
 	}
 }
 

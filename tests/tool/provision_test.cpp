@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected.h"
 #include "provision.h"
 #include "scratch.h"
 #include "tool_texts.h"
@@ -60,11 +61,11 @@ outcome read_text(const std::string &text, bool erased_ok = false)
 	return o;
 }
 
+// A text and its entries; its problems are kept as a file (see as_printed).
 struct read_case {
 	const char *what;
 	std::string text;
 	std::vector<entry> entries;
-	std::vector<problem> problems;
 };
 
 const std::string long_value(std::size_t line_len) // "serial-nr=000...7", line_len bytes
@@ -78,131 +79,101 @@ std::string quoted(const char *label, const std::string &text)
 	return label + std::string(msg::quote_begin) + text + msg::quote_end;
 }
 std::string unknown(const std::string &text) { return quoted(msg::unknown_name, text); }
-std::string bad(const std::string &text) { return quoted(msg::bad_value, text); }
 std::string erased(const std::string &text) { return quoted(msg::erased_value, text); }
 std::string twice(unsigned long long first) { return tool_texts::text(msg::name_twice, first); }
 
 const std::string n40(prov::quote_max, 'n'), d40 = "1" + std::string(prov::quote_max - 1, '0');
-const std::string ff40 = [] { // 0xFF shown quote_max times
-	std::string s;
-	for (std::size_t i = 0; i < prov::quote_max; ++i)
-		s += "\\xFF";
-	return s;
-}();
 
 const read_case read_cases[] = {
-	{"empty input", "", {}, {}},
-	{"one line", "serial-nr=42\n", {{1, TRELBTS_PAR_SERIAL_NR, 42}}, {}},
+	{"empty input", "", {}},
+	{"one line", "serial-nr=42\n", {{1, TRELBTS_PAR_SERIAL_NR, 42}}},
 	{"file order kept", "boot-count=3\ntemp-supply-max=85\n",
-	 {{1, TRELBTS_PAR_BOOT_COUNT, 3}, {2, TRELBTS_PAR_TEMP_SUPPLY_MAX, 85}}, {}},
+	 {{1, TRELBTS_PAR_BOOT_COUNT, 3}, {2, TRELBTS_PAR_TEMP_SUPPLY_MAX, 85}}},
 	{"blank lines and comments skipped, still counted",
 	 "\n  \n\t \v\f\r\n#\n# serial-nr=1\n#=\x01\n\nboot-count=9\n",
-	 {{8, TRELBTS_PAR_BOOT_COUNT, 9}}, {}},
+	 {{8, TRELBTS_PAR_BOOT_COUNT, 9}}},
 	{"CR LF line ends", "serial-nr=5\r\nboot-count=6\r\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}, {}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}, {2, TRELBTS_PAR_BOOT_COUNT, 6}}},
 	// A file cut inside its last line: what is left may be a valid but shorter number.
 	{"a last line cut inside its value", "temp-pa-max=100\nserial-nr=1234",
-	 {{1, TRELBTS_PAR_TEMP_PA_MAX, 100}}, {{2, msg::unfinished_line}}},
+	 {{1, TRELBTS_PAR_TEMP_PA_MAX, 100}}},
 	{"a last line cut after its value is unfinished too", "serial-nr=5\nboot-count=6",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, msg::unfinished_line}}},
-	{"a last line cut before its value", "serial-nr=", {}, {{1, msg::unfinished_line}}},
-	{"a last line cut inside its name", "serial-nr=5\nboot-co", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
-	 {{2, msg::unfinished_line}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
+	{"a last line cut before its value", "serial-nr=", {}},
+	{"a last line cut inside its name", "serial-nr=5\nboot-co",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
 	{"an unfinished line comes before its other problems",
-	 "serial-nr=5\nserial-nr=x", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {{2, msg::unfinished_line}}},
+	 "serial-nr=5\nserial-nr=x", {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
 	{"a last blank or comment line needs no line end", "serial-nr=5\n \t\n# the end",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
-	{"a last line of blanks alone needs none", "serial-nr=5\n  ", {{1, TRELBTS_PAR_SERIAL_NR, 5}},
-	 {}},
-	{"last line ending in CR alone", "serial-nr=5\r", {{1, TRELBTS_PAR_SERIAL_NR, 5}}, {}},
-	{"a CR alone ends a last line with a problem as well", "serial-nr=x\r", {}, {{1, bad("x")}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
+	{"a last line of blanks alone needs none", "serial-nr=5\n  ",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
+	{"last line ending in CR alone", "serial-nr=5\r", {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
+	{"a CR alone ends a last line with a problem as well", "serial-nr=x\r", {}},
 	{"value by the -w rule",
 	 "serial-nr= \t7\nboot-count=+8\ntemp-pa-max=-2147483648\nhours-running=0012\nkey=2147483647\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7},
 	  {2, TRELBTS_PAR_BOOT_COUNT, 8},
 	  {3, TRELBTS_PAR_TEMP_PA_MAX, INT32_MIN},
 	  {4, TRELBTS_PAR_HOURS_RUNNING, 12},
-	  {5, TRELBTS_PAR_KEY, INT32_MAX}},
-	 {}},
+	  {5, TRELBTS_PAR_KEY, INT32_MAX}}},
 	{"bad values",
 	 "serial-nr=\nboot-count=12abc\nkey=5 \ngps-fix=0x10\nvswr-max=2147483648\n"
 	 "pwr-pa-max==5\ntemp-tx-max=-\n",
-	 {},
-	 {{1, bad("")}, {2, bad("12abc")}, {3, msg::bad_value}, {4, bad("0x10")}, {5, bad("2147483648")},
-	  {6, bad("=5")}, {7, bad("-")}}},
+	 {}},
 	{"names are exact",
-	 " serial-nr=1\nserial-nr =1\nSerial-nr=1\n=5\nserial=1\nserial-nr-=1\n", {},
-	 {{1, unknown(" serial-nr")}, {2, unknown("serial-nr ")}, {3, unknown("Serial-nr")},
-	  {4, unknown("")}, {5, unknown("serial")}, {6, unknown("serial-nr-")}}},
+	 " serial-nr=1\nserial-nr =1\nSerial-nr=1\n=5\nserial=1\nserial-nr-=1\n", {}},
 	{"malformed lines",
 	 std::string("serial-nr\nserial-nr=1\0\n\x01\x02\x7f=\nboot-count=\v5\nkey\r=1\n"
 		     "gps-fix=1\r\r\n  # indented comment\n",
 		     82),
-	 {},
-	 {{1, msg::malformed_line}, {2, msg::malformed_line}, {3, msg::malformed_line}, {4, msg::malformed_line},
-	  {5, msg::malformed_line}, {6, msg::malformed_line}, {7, msg::malformed_line}}},
+	 {}},
 	{"a name given twice", "serial-nr=1\nboot-count=2\nserial-nr=1\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}, {{3, twice(1)}}},
-	{"a name given twice names the line of its first", "serial-nr=1\n\n# c\nserial-nr=2\nserial-nr=3\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{4, twice(1)}, {5, twice(1)}}},
-	{"a bad first mention still counts", "serial-nr=x\nserial-nr=2\n", {},
-	 {{1, bad("x")}, {2, twice(1)}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}, {2, TRELBTS_PAR_BOOT_COUNT, 2}}},
+	{"a name given twice names the line of its first",
+	 "serial-nr=1\n\n# c\nserial-nr=2\nserial-nr=3\n",
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}},
+	{"a bad first mention still counts", "serial-nr=x\nserial-nr=2\n", {}},
 	{"the first problem of a line wins", "serial-nr=1\nserial-nr=x\nfoo=x\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}, {{2, twice(1)}, {3, unknown("foo")}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 1}}},
 	{"a line of the longest length", long_value(prov::line_max) + "\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}},
 	{"the longest line with CR LF", long_value(prov::line_max) + "\r\n",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}},
 	{"the longest line with a CR and no LF", long_value(prov::line_max) + "\r",
-	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}, {}},
-	{"one byte too long", long_value(prov::line_max + 1) + "\n", {}, {{1, msg::line_too_long}}},
-	{"one byte too long with CR LF", long_value(prov::line_max + 1) + "\r\n", {},
-	 {{1, msg::line_too_long}}},
-	{"one byte too long at the end", long_value(prov::line_max + 1), {}, {{1, msg::line_too_long}}},
-	{"the longest line without a line end", long_value(prov::line_max), {},
-	 {{1, msg::unfinished_line}}},
+	 {{1, TRELBTS_PAR_SERIAL_NR, 7}}},
+	{"one byte too long", long_value(prov::line_max + 1) + "\n", {}},
+	{"one byte too long with CR LF", long_value(prov::line_max + 1) + "\r\n", {}},
+	{"one byte too long at the end", long_value(prov::line_max + 1), {}},
+	{"the longest line without a line end", long_value(prov::line_max), {}},
 	{"too long, then reading goes on", std::string(100000, 'x') + "\nserial-nr=1\n",
-	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}, {{1, msg::line_too_long}}},
-	{"a long comment is too long too", "#" + std::string(prov::line_max, ' ') + "\n", {},
-	 {{1, msg::line_too_long}}},
+	 {{2, TRELBTS_PAR_SERIAL_NR, 1}}},
+	{"a long comment is too long too", "#" + std::string(prov::line_max, ' ') + "\n", {}},
 	{"a too long line names nothing", long_value(prov::line_max + 1) + "\nserial-nr=2\n",
-	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}, {{1, msg::line_too_long}}},
+	 {{2, TRELBTS_PAR_SERIAL_NR, 2}}},
 	{"entries and problems interleave", "x\nserial-nr=1\nfoo=1\nboot-count=2\n",
-	 {{2, TRELBTS_PAR_SERIAL_NR, 1}, {4, TRELBTS_PAR_BOOT_COUNT, 2}},
-	 {{1, msg::malformed_line}, {3, unknown("foo")}}},
+	 {{2, TRELBTS_PAR_SERIAL_NR, 1}, {4, TRELBTS_PAR_BOOT_COUNT, 2}}},
 
 	// What a problem line quotes.
-	{"a byte-order mark before a name", "\xEF\xBB\xBFserial-nr=1\n", {},
-	 {{1, unknown("\\xEF\\xBB\\xBFserial-nr")}}},
+	{"a byte-order mark before a name", "\xEF\xBB\xBFserial-nr=1\n", {}},
 	{"a trailing space or tab after a value, the CR LF not part of it",
-	 "serial-nr=5 \nboot-count=6\t\nhours-running=7 \r\n", {},
-	 {{1, bad("5 ")}, {2, bad("6\\x09")}, {3, bad("7 ")}}},
-	{"a tab in a name", "serial-nr\t=1\n\tboot-count=2\n", {},
-	 {{1, unknown("serial-nr\\x09")}, {2, unknown("\\x09boot-count")}}},
-	{"the printable bytes are 0x20 to 0x7e", "serial-nr= !~\n ~=1\n", {},
-	 {{1, bad(" !~")}, {2, unknown(" ~")}}},
-	{"a backslash is shown by its code", "serial-nr=\\5\na\\x41=1\n", {},
-	 {{1, bad("\\x5C5")}, {2, unknown("a\\x5Cx41")}}},
-	{"bytes from 0x80 up", "serial\xE2\x80\x90nr=1\nboot-count=5\x80\xFE\xFF\n", {},
-	 {{1, unknown("serial\\xE2\\x80\\x90nr")}, {2, bad("5\\x80\\xFE\\xFF")}}},
-	{"other control bytes make the line malformed, not quoted", "serial-nr=5\x1b\nfoo\x7f=1\n", {},
-	 {{1, msg::malformed_line}, {2, msg::malformed_line}}},
+	 "serial-nr=5 \nboot-count=6\t\nhours-running=7 \r\n", {}},
+	{"a tab in a name", "serial-nr\t=1\n\tboot-count=2\n", {}},
+	{"the printable bytes are 0x20 to 0x7e", "serial-nr= !~\n ~=1\n", {}},
+	{"a backslash is shown by its code", "serial-nr=\\5\na\\x41=1\n", {}},
+	{"bytes from 0x80 up", "serial\xE2\x80\x90nr=1\nboot-count=5\x80\xFE\xFF\n", {}},
+	{"other control bytes make the line malformed, not quoted", "serial-nr=5\x1b\nfoo\x7f=1\n",
+	 {}},
 	{"a name or a value of 40 bytes is shown whole",
-	 n40 + "=1\nserial-nr=" + d40 + "\n", {}, {{1, unknown(n40)}, {2, bad(d40)}}},
+	 n40 + "=1\nserial-nr=" + d40 + "\n", {}},
 	{"a name or a value of 41 bytes is cut",
-	 n40 + "n=1\nserial-nr=" + d40 + "0\n", {},
-	 {{1, unknown(n40 + "...")}, {2, bad(d40 + "...")}}},
+	 n40 + "n=1\nserial-nr=" + d40 + "0\n", {}},
 	{"the cut counts bytes read, not bytes shown",
 	 std::string(prov::quote_max - 1, 'n') + "\\\\=1\n" + std::string(prov::quote_max, '\xFF') +
 		 "=1\n" + std::string(prov::quote_max + 1, '\xFF') + "=1\n",
-	 {},
-	 {{1, unknown(std::string(prov::quote_max - 1, 'n') + "\\x5C...")},
-	  {2, unknown(ff40)},
-	  {3, unknown(ff40 + "...")}}},
-	{"the longest line quotes its first bytes", long_value(prov::line_max - 1) + "x\n", {},
-	 {{1, bad(std::string(prov::quote_max, '0') + "...")}}},
-	{"the key's value is never shown, its mistyped name is", "key=424242 \nkye=424242 \n", {},
-	 {{1, msg::bad_value}, {2, unknown("kye")}}},
+	 {}},
+	{"the longest line quotes its first bytes", long_value(prov::line_max - 1) + "x\n", {}},
+	{"the key's value is never shown, its mistyped name is", "key=424242 \nkye=424242 \n", {}},
 };
 
 // An erased pattern, however it is spelt, reads as a parameter never provisioned: a
@@ -239,13 +210,29 @@ TEST(Provision, ErasedPatternsInEverySpelling)
 
 class Reads : public testing::TestWithParam<read_case> {};
 
+// A case's problems as the tool prints them for a file on stdin, which are the file
+// provision/Text/ROW.err under tests/expected/ (none where there is no problem).
+std::string as_printed(const std::vector<problem> &problems)
+{
+	std::string s;
+	for (const auto &[line, message] : problems)
+		s += tool_texts::text(msg::file_problem, "-", line, message.c_str());
+	return s;
+}
+
+std::string problems_file()
+{
+	const std::string row = testing::UnitTest::GetInstance()->current_test_info()->name();
+	return "provision/Text/" + row.substr(row.find('/') + 1) + ".err";
+}
+
 TEST_P(Reads, EntriesAndProblems)
 {
 	const read_case &c = GetParam();
 	const outcome o = read_text(c.text);
-	EXPECT_EQ(o.rc, static_cast<int>(c.problems.size()));
+	EXPECT_EQ(o.rc, static_cast<int>(o.problems.size()));
 	EXPECT_EQ(o.entries, c.entries);
-	EXPECT_EQ(o.problems, c.problems);
+	EXPECT_TRUE(expected::matches_or_none(problems_file(), as_printed(o.problems)));
 }
 
 std::string case_name(const testing::TestParamInfo<read_case> &i)

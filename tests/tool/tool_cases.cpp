@@ -26,6 +26,69 @@ void check(const tool_case &c, out stdout_to, const char *stdin_from, unsigned c
 		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
 }
 
+namespace {
+
+// A fixture's words in lower case, joined by '_': FileOnStdin, file_on_stdin.
+std::string kept_area(const std::string &fixture)
+{
+	std::string area;
+	for (const char ch : fixture) {
+		if (std::isupper(static_cast<unsigned char>(ch)) && !area.empty())
+			area += '_';
+		area += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+	}
+	return area;
+}
+
+} // namespace
+
+expected::placeholders placeholders()
+{
+	return {{scratch::dir.string(), "@SCRATCH_DIR@"}, {TRELBTS_VERSION, "@PROJECT_VERSION@"}};
+}
+
+std::string kept_name(const char *what)
+{
+	const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
+	const std::string suite = t->test_suite_name(), test = t->name();
+	// INSTANTIATION/Fixture and TestName/ROW, or Fixture and TestName.
+	const std::size_t slash = suite.find('/');
+	if (slash == std::string::npos)
+		return kept_area(suite) + "/" + suite + "/" + test + "/" + test_name(what);
+	return kept_area(suite.substr(slash + 1)) + "/" + suite.substr(0, slash) + "/" +
+	       test.substr(test.find('/') + 1);
+}
+std::string as_plain(std::string err)
+{
+	const std::string full = std::string(TRELBTS_TOOL) + ": ";
+	for (std::size_t line = 0; !launcher().empty() && line < err.size();) {
+		if (err.compare(line, full.size(), full) == 0)
+			err.replace(line, full.size(), "trelbts-util: ");
+		const std::size_t end = err.find('\n', line);
+		line = end == std::string::npos ? err.size() : end + 1;
+	}
+	return err;
+}
+
+void expect_kept(const result &r, const std::string &name)
+{
+	EXPECT_TRUE(expected::matches(name + ".out", r.out, placeholders()));
+	EXPECT_TRUE(expected::matches_or_none(name + ".err", as_plain(r.err), placeholders()));
+}
+
+void check(const kept_case &c, out stdout_to, const char *stdin_from, unsigned closed)
+{
+	SCOPED_TRACE(c.what);
+	for (const auto &f : c.before)
+		if (f.bytes)
+			scratch::put(f.name, *f.bytes);
+	const result r = tool(c.args, stdout_to, launcher(), stdin_from, closed, hang_ms);
+	expect_kept(r, kept_name(c.what));
+	EXPECT_EQ(r.status, c.status);
+	for (const auto &f : c.after)
+		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
+}
+
 std::string test_name(const char *what)
 {
 	std::string s;
@@ -35,6 +98,11 @@ std::string test_name(const char *what)
 }
 
 std::string case_name(const testing::TestParamInfo<tool_case> &i)
+{
+	return test_name(i.param.what);
+}
+
+std::string kept_case_name(const testing::TestParamInfo<kept_case> &i)
 {
 	return test_name(i.param.what);
 }

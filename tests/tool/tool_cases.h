@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the tool's test sources share: a case as a row of facts and how it is run, the
 // tool's texts as its sources define them (tests/tool/texts_test.cpp pins them), and a
-// board of scratch parameter files made from the catalogue.
+// board of scratch parameter files made from the catalogue. A case whose outputs are kept
+// as files (kept_case) leaves its stdout and stderr out of the row: they are under
+// tests/expected/ (see expected.h), as the plain tool prints them.
 #pragma once
 
 #include <cctype>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected.h"
 #include "messages.h"
 #include "trelbts_inner.h"
 #include "run.h"
@@ -46,12 +49,47 @@ void check(const tool_case &c, out stdout_to = out::pipe, const char *stdin_from
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const tool_case &c, std::ostream *os) { *os << c.what; }
 
+// A case whose stdout and stderr are the files AREA/INSTANTIATION/ROW.out and .err under
+// the directory of expected outputs, the .err only where stderr is not empty: AREA is the
+// fixture's name in lower case (its words joined by '_'), ROW the case's name in the
+// listing. Adding a case is a row and its blessed files.
+struct kept_case {
+	const char *what;
+	std::vector<file> before;
+	std::vector<std::string> args;
+	int status;
+	std::vector<file> after; // files to check afterwards; unlisted ones are not looked at
+};
+inline void PrintTo(const kept_case &c, std::ostream *os) { *os << c.what; }
+
+// The values of a run that the files hold as placeholders: the version, and the path of
+// the scratch parameter directory (which a provisioning file's name holds).
+expected::placeholders placeholders();
+
+// What the running test's output files are called: AREA/INSTANTIATION/ROW, or for a test
+// of its own (TEST_F), which may run several cases, AREA/Fixture/TestName/WHAT.
+std::string kept_name(const char *what);
+
+// What the plain tool prints, from what it printed behind a launcher: each line of stderr
+// that starts with the tool's full path starts with its name instead.
+std::string as_plain(std::string err);
+
+// Whether r's stdout and stderr are those of the files NAME.out and NAME.err.
+void expect_kept(const result &r, const std::string &name);
+
+void check(const kept_case &c, out stdout_to = out::pipe, const char *stdin_from = nullptr,
+	   unsigned closed = none);
+
 std::string test_name(const char *what);
 
 std::string case_name(const testing::TestParamInfo<tool_case> &i);
+std::string kept_case_name(const testing::TestParamInfo<kept_case> &i);
 
 // The rows of every table of plain runs; each source instantiates its own tables.
 class Tool : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
+
+// The rows of a table of kept cases; each source derives its own, named for its area.
+class Kept : public scratch::Dir, public testing::WithParamInterface<kept_case> {};
 
 // Runs of a whole board, in more than one source.
 class Board : public scratch::Dir {};
