@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "say.h"
 #include "trelbts_inner.h"
 
 namespace trelbts::metrics {
@@ -59,7 +60,8 @@ public:
 		if (s.size() > sizeof text_ - n_) {
 			flush();
 			if (s.size() > sizeof text_) {
-				std::fwrite(s.data(), 1, s.size(), to_);
+				if (std::fwrite(s.data(), 1, s.size(), to_) != s.size())
+					note_write_failure(to_);
 				return;
 			}
 		}
@@ -99,7 +101,8 @@ public:
 
 	void flush()
 	{
-		std::fwrite(text_, 1, n_, to_);
+		if (std::fwrite(text_, 1, n_, to_) != n_)
+			note_write_failure(to_);
 		n_ = 0;
 	}
 

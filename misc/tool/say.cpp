@@ -17,7 +17,13 @@ int stdout_errno; // why stdout first failed
 
 void flush_stdout()
 {
-	if (std::fflush(stdout) != 0 && stdout_errno == 0)
+	if (std::fflush(stdout) != 0)
+		note_write_failure(stdout);
+}
+
+void note_write_failure(std::FILE *to)
+{
+	if (to == stdout && stdout_errno == 0)
 		stdout_errno = errno;
 }
 

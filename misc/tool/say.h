@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "trelbts_par.h"
 
@@ -15,6 +16,10 @@ enum status { status_ok = 0, status_failed = 1, status_usage = 2 };
 
 // Flushes stdout, keeping why it first failed for the end of the run.
 void flush_stdout();
+
+// After a short fwrite to to: when to is stdout, keeps errno, the one word on why, before
+// later calls overwrite it (a block written past stdio's buffer fails there, not at the end).
+void note_write_failure(std::FILE *to);
 
 // Every run ends here. Output that never reached stdout is not a success.
 [[noreturn]] void finish(int st);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "say.h"
 #include "trelbts_inner.h"
 
 namespace trelbts {
@@ -39,8 +40,8 @@ void text_out::number(long v)
 
 void text_out::flush()
 {
-	if (len_ > 0)
-		std::fwrite(buf_, 1, len_, to_);
+	if (len_ > 0 && std::fwrite(buf_, 1, len_, to_) != len_)
+		note_write_failure(to_);
 	len_ = 0;
 }
 
