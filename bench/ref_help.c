@@ -9,7 +9,8 @@ int main(void)
 	unsigned i;
 
 	fputs("trelbts-util [--void-warranty -r | -w value] param_name\n"
-	      "Possible param names:\n", stdout);
+	      "Possible param names:\n",
+	      stdout);
 	for (i = 0; i < sizeof names / sizeof names[0]; i++)
 		printf(" %s\n", names[i]);
 	return 2;

@@ -24,8 +24,8 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	rewind(f);
-	if (ftruncate(fileno(f), 0) || fprintf(f, "%ld", v) < 0 || fflush(f) ||
-	    fsync(fileno(f)) || fclose(f))
+	if (ftruncate(fileno(f), 0) || fprintf(f, "%ld", v) < 0 || fflush(f) || fsync(fileno(f)) ||
+	    fclose(f))
 		return 1;
 	printf("Success setting serial-nr=%ld\n", v);
 	openlog("trelbts-util", LOG_PID, LOG_USER);

@@ -12,7 +12,8 @@ int main(void)
 	for (i = 0; i < TRELBTS_PAR_COUNT && trelbts_par_names[i].name; i++)
 		puts(trelbts_par_names[i].name);
 	if (i != TRELBTS_PAR_COUNT || trelbts_par_names[i].name) {
-		fprintf(stderr, "the table's rows are not the header's %d numbers\n", TRELBTS_PAR_COUNT);
+		fprintf(stderr, "the table's rows are not the header's %d numbers\n",
+			TRELBTS_PAR_COUNT);
 		return 1;
 	}
 	return 0;

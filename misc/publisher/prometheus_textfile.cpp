@@ -134,7 +134,8 @@ bool acl_lets_others_write(int fd, const struct stat &st, const char *dir)
 	ssize_t n = fgetxattr(fd, name, nullptr, 0);
 	unsigned char *acl = nullptr;
 	while (n > 0) {
-		unsigned char *grown = static_cast<unsigned char *>(std::realloc(acl, static_cast<std::size_t>(n)));
+		unsigned char *grown = static_cast<unsigned char *>(
+			std::realloc(acl, static_cast<std::size_t>(n)));
 		if (!grown)
 			fail("memory", ENOMEM);
 		acl = grown;
@@ -197,7 +198,8 @@ int open_directory(const char *dir)
 		std::exit(status_failed);
 	}
 	if ((st.st_mode & S_IWOTH) || acl_lets_others_write(fd, st, dir)) {
-		std::fprintf(stderr, msg::others_write, dir, static_cast<unsigned>(st.st_mode & 07777));
+		std::fprintf(stderr, msg::others_write, dir,
+			     static_cast<unsigned>(st.st_mode & 07777));
 		std::exit(status_failed);
 	}
 	return fd;
@@ -230,7 +232,8 @@ struct text {
 int run_tool(char **names, int n, text &out)
 {
 	// The names follow `--', so that none is taken for an option.
-	char **argv = static_cast<char **>(std::malloc((static_cast<std::size_t>(n) + 4) * sizeof *argv));
+	char **argv =
+		static_cast<char **>(std::malloc((static_cast<std::size_t>(n) + 4) * sizeof *argv));
 	if (!argv)
 		fail("memory", ENOMEM);
 	argv[0] = const_cast<char *>("trelbts-util");
@@ -283,7 +286,8 @@ int create_temporary(int dir, const char *base, char *name)
 		for (std::size_t i = 0; i < sizeof r; ++i)
 			name[at + 1 + i] = letters[r[i] % (sizeof letters - 1)];
 		name[at + 1 + sizeof r] = '\0';
-		const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		const int fd = openat(dir, name,
+				      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 		if (fd >= 0 || errno != EEXIST)
 			return fd;
 	}
@@ -346,7 +350,9 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, msg::not_a_file, file);
 		return status_usage;
 	}
-	const std::size_t dir_len = !slash ? 1 : slash == file ? 1 : static_cast<std::size_t>(slash - file);
+	const std::size_t dir_len = !slash	    ? 1
+				    : slash == file ? 1
+						    : static_cast<std::size_t>(slash - file);
 	char *dir = strndup(slash ? file : ".", dir_len);
 	if (!dir)
 		fail("memory", ENOMEM);

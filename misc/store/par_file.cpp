@@ -52,7 +52,8 @@ number_text format_number(long v)
 {
 	number_text t;
 	// The magnitude as unsigned, which holds the most negative too.
-	unsigned long m = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+	unsigned long m =
+		v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
 	std::size_t digits = 1;
 	for (unsigned long rest = m; rest >= 10; rest /= 10)
 		++digits;

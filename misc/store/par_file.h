@@ -128,8 +128,8 @@ int check_size_limit(int fd, off_t end);
 // written as replace_stream writes it, with old (the text of the value it reads as,
 // nullptr when unknown) put back.
 inline constexpr std::size_t in_place_max = 64;
-int write_in_place(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len, bool &holds_text);
+int write_in_place(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len,
+		   bool &holds_text);
 
 // Creates the missing file path in dir holding len bytes, whole: written and synchronised
 // as an unnamed file of the directory (O_TMPFILE), then linked, so that a kill at any
@@ -140,14 +140,13 @@ int write_in_place(int fd, const char *text, std::size_t len, const char *old,
 int create_whole(const char *dir, const char *path, const void *bytes, std::size_t len);
 
 // Truncates and writes text in place of the old contents, as a stream writes (-EFBIG first
-// where the file size limit would cut it). When that fails past the truncation, puts old back (still under the lock) when there is one, and
-// returns the first failure: a caller never reports the restored value as written.
-int replace_stream(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len);
+// where the file size limit would cut it). When that fails past the truncation, puts old back
+// (still under the lock) when there is one, and returns the first failure: a caller never reports
+// the restored value as written.
+int replace_stream(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len);
 
 // write_in_place for a caller that needs no word on what the file holds after a failure.
-int write_in_place(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len);
+int write_in_place(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len);
 
 // Synchronises a descriptor that was written; an fsync that fails with EINVAL (a device
 // that cannot be synchronised) loses nothing.

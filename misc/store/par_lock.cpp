@@ -27,7 +27,8 @@ int lock_fd(int fd, int op, deadline &d)
 	long pause_ns = 500000;
 	int rc;
 	for (;;) {
-		// A reader at a writer's mark does not try the lock: it waits for the writer's turn.
+		// A reader at a writer's mark does not try the lock: it waits for the writer's
+		// turn.
 		const bool gated = reader && d.may_wait_at_mark() && writer_waiting(fd);
 		if (!gated) {
 			if (flock(fd, op | LOCK_NB) == 0) {

@@ -10,7 +10,7 @@ namespace trelbts {
 // Linux keeps apart from flock(2), so the data lock and flock(1) stay as they were.
 inline struct flock mark_range(short type)
 {
-	struct flock l{};
+	struct flock l {};
 	l.l_type = type;
 	l.l_whence = SEEK_SET;
 	l.l_len = 1;

@@ -34,7 +34,8 @@ int write_at(int fd, const char *buf, std::size_t len, off_t at, std::size_t &wr
 {
 	written = 0;
 	while (written < len) {
-		ssize_t n = pwrite(fd, buf + written, len - written, at + static_cast<off_t>(written));
+		ssize_t n =
+			pwrite(fd, buf + written, len - written, at + static_cast<off_t>(written));
 		if (n < 0) {
 			if (errno == EINTR)
 				continue;
@@ -117,8 +118,7 @@ ssize_t pwrite_padded(int fd, const char *text, std::size_t len, std::size_t wid
 // short. One call takes it all (width is at most padded_max), so that a kill finds the old
 // bytes or every new one. written counts the bytes that reached the file; a write that
 // takes no byte is -EIO.
-int write_padded(int fd, const char *text, std::size_t len, std::size_t width,
-		 std::size_t &written)
+int write_padded(int fd, const char *text, std::size_t len, std::size_t width, std::size_t &written)
 {
 	written = 0;
 	while (written < width) {
@@ -212,8 +212,7 @@ int check_size_limit(int fd, off_t end)
 	return S_ISREG(st.st_mode) ? -EFBIG : 0;
 }
 
-int replace_stream(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len)
+int replace_stream(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len)
 {
 	if (int rc = check_size_limit(fd, static_cast<off_t>(len)); rc < 0)
 		return rc;
@@ -265,8 +264,8 @@ int write_regular(int fd, off_t size, const char *text, std::size_t len, bool &h
 }
 } // namespace
 
-int write_in_place(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len, bool &holds_text)
+int write_in_place(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len,
+		   bool &holds_text)
 {
 	holds_text = false;
 	struct stat st;
@@ -323,8 +322,7 @@ int create_whole(const char *dir, const char *path, const void *bytes, std::size
 	return close(fd.release()) != 0 ? neg_errno() : 0;
 }
 
-int write_in_place(int fd, const char *text, std::size_t len, const char *old,
-		   std::size_t old_len)
+int write_in_place(int fd, const char *text, std::size_t len, const char *old, std::size_t old_len)
 {
 	bool holds;
 	return write_in_place(fd, text, len, old, old_len, holds);

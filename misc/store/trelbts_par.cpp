@@ -67,8 +67,10 @@ constexpr std::uint32_t make_mask(Has has)
 			mask |= std::uint32_t{1} << e.row.value;
 	return mask;
 }
-constexpr std::uint32_t int_mask = make_mask([](const entry &e) { return e.kind == value_kind::integer; });
-constexpr std::uint32_t secret_mask = make_mask([](const entry &e) { return e.show == shown::secret; });
+constexpr std::uint32_t int_mask =
+	make_mask([](const entry &e) { return e.kind == value_kind::integer; });
+constexpr std::uint32_t secret_mask =
+	make_mask([](const entry &e) { return e.show == shown::secret; });
 static_assert(count <= 32, "the masks have one bit per parameter");
 
 } // namespace

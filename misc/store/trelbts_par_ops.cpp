@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "par_file.h"
 #include "par_path.h"

@@ -77,7 +77,8 @@ FILE *par_stream(void *ctx, unsigned int par, const char *mode)
 	// The caller wants the open's errno, not whatever writing the message left behind.
 	int err = errno;
 	if (!f)
-		std::fprintf(stderr, "Failed to open %s due to '%s' error\n", path, std::strerror(err));
+		std::fprintf(stderr, "Failed to open %s due to '%s' error\n", path,
+			     std::strerror(err));
 	talloc_free(path);
 	if (!f)
 		errno = err;

@@ -6,10 +6,10 @@
 #include <cstddef>
 
 #include "options.h"
-#include "trelbts_inner.h"
 #include "printer.h"
 #include "provision.h"
 #include "say.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 
@@ -21,8 +21,8 @@ int read_one(unsigned int par, printer &out);
 int dump_all(printer &out);
 
 // The parameters named in o.names, in that order, each once at its first place, as one
-// moment of the board, as the dump reads them; without_secrets leaves the secret ones out. A name that
-// is no parameter ends the run as a usage error before anything is read.
+// moment of the board, as the dump reads them; without_secrets leaves the secret ones out. A name
+// that is no parameter ends the run as a usage error before anything is read.
 int read_named(const options &o, bool without_secrets, printer &out);
 
 // The board against the provisioning file o.file_arg, as one moment of it, writing nothing.

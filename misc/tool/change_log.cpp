@@ -167,7 +167,8 @@ int change_log::text(const entry &e, unsigned int uid, char *out, std::size_t ro
 	const char *name = par_name(e.par);
 	const char *override = e.priority == LOG_WARNING ? ", override" : "";
 	if (e.priority == LOG_ERR)
-		return std::snprintf(out, room, "%s: write failed, Error %d (uid %u)", name, e.rc, uid);
+		return std::snprintf(out, room, "%s: write failed, Error %d (uid %u)", name, e.rc,
+				     uid);
 	if (is_secret(e.par)) // a secret's values never reach a log
 		return std::snprintf(out, room, "%s: changed%s (uid %u)", name, override, uid);
 	if (e.empty)

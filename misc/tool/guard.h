@@ -26,8 +26,7 @@ enum class verdict { write, unchanged, refused };
 // What a write of want does to a parameter opened and read for an update: 0 with the
 // verdict, or the code that stops it. With rerun (a provisioning run), a file that holds
 // want already is done, whatever the guard would say; a single -w keeps the rule for it.
-inline int judge(const int_update &u, std::int32_t want, bool void_warranty, bool rerun,
-		 verdict &v)
+inline int judge(const int_update &u, std::int32_t want, bool void_warranty, bool rerun, verdict &v)
 {
 	if (rerun && !u.empty && u.value == want) {
 		v = verdict::unchanged;

@@ -151,7 +151,8 @@ void writer::quoted(const char *s, std::size_t n)
 	for (std::size_t i = 0; i < n;) {
 		// A run of printable ASCII that JSON does not reserve goes out as it is.
 		std::size_t plain = i;
-		while (plain < n && s[plain] >= 0x20 && s[plain] < 0x7f && s[plain] != '"' && s[plain] != '\\')
+		while (plain < n && s[plain] >= 0x20 && s[plain] < 0x7f && s[plain] != '"' &&
+		       s[plain] != '\\')
 			++plain;
 		if (plain > i) {
 			out_.put(s + i, plain - i);

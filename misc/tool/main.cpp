@@ -10,9 +10,9 @@
 #include "data_printers.h"
 #include "messages.h"
 #include "options.h"
-#include "trelbts_inner.h"
 #include "printer.h"
 #include "say.h"
+#include "trelbts_inner.h"
 
 #ifndef TRELBTS_VERSION
 #error "TRELBTS_VERSION must give the project's version"
@@ -97,6 +97,6 @@ int main(int argc, char **argv)
 	metrics_printer metrics;
 	printer &out = o.action == action::prometheus ? static_cast<printer &>(metrics)
 		       : o.json			      ? static_cast<printer &>(json)
-							      : lines;
+						      : lines;
 	finish(run(o, out));
 }

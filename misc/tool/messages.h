@@ -22,7 +22,7 @@ inline constexpr char not_a_parameter[] = "`%s' is not a valid parameter\n";
 inline constexpr char not_a_value[] = "`%s' is not a valid value\n";
 inline constexpr char takes_no_name[] = "%s takes no parameter name\n";
 inline constexpr char file_problem[] = "%s:%llu: %s\n"; // FILE:LINE: what provision.h says
-inline constexpr char file_error[] = "%s: %s\n";	    // FILE: strerror
+inline constexpr char file_error[] = "%s: %s\n";	// FILE: strerror
 inline constexpr char nothing_to_check[] = "%s: no parameter to check\n";
 
 // What file_problem says of a provisioning file's line (provision.h says which line gets
@@ -32,8 +32,8 @@ inline constexpr char line_too_long[] = "line too long";
 inline constexpr char malformed_line[] = "malformed line";
 inline constexpr char unknown_name[] = "unknown name"; // a label
 inline constexpr char name_twice[] = "name given twice (first on line %llu)";
-inline constexpr char bad_value[] = "bad value"; // a label, but for a secret
-inline constexpr char erased_value[] = "erased pattern"; // a label, but for a secret
+inline constexpr char bad_value[] = "bad value";	     // a label, but for a secret
+inline constexpr char erased_value[] = "erased pattern";     // a label, but for a secret
 inline constexpr char unfinished_line[] = "unfinished line"; // the last, cut before its end
 inline constexpr char quote_begin[] = " `";
 inline constexpr char quote_cut[] = "...";

@@ -37,7 +37,8 @@ constexpr sample_format cut(const char *text)
 	return f;
 }
 
-constexpr bool cut_as(const sample_format &f, std::string_view a, std::string_view b, std::string_view c)
+constexpr bool cut_as(const sample_format &f, std::string_view a, std::string_view b,
+		      std::string_view c)
 {
 	const std::string_view t = f.text;
 	return t.substr(0, f.cut[0]) == a && t.substr(f.cut[1], f.cut[2] - f.cut[1]) == b &&
@@ -45,7 +46,8 @@ constexpr bool cut_as(const sample_format &f, std::string_view a, std::string_vi
 }
 static_assert(cut_as(cut(value_sample), "trelbts_parameter{name=\"", "\"} ", "\n") &&
 		      cut_as(cut(running_sample), "trelbts_running_seconds_total ", "\n", "") &&
-		      cut_as(cut(read_sample), "trelbts_parameter_read_error{name=\"", "\"} 0\n", ""),
+		      cut_as(cut(read_sample), "trelbts_parameter_read_error{name=\"", "\"} 0\n",
+			     ""),
 	      "a format is cut at its conversions");
 
 // The metrics' text, handed to the stream in blocks: a line at a time, stdio's own calls
@@ -79,10 +81,12 @@ public:
 	// A sample: its format's pieces around A and B, room made once for all of them.
 	void add_sample(const sample_format &f, std::string_view a, std::string_view b)
 	{
-		const std::string_view t[] = {{f.text, f.cut[0]},
-					      {f.text + f.cut[1], std::size_t{f.cut[2]} - f.cut[1]},
-					      {f.text + f.cut[3], std::size_t{f.cut[4]} - f.cut[3]}};
-		const std::size_t len = t[0].size() + a.size() + t[1].size() + b.size() + t[2].size();
+		const std::string_view t[] = {
+			{f.text, f.cut[0]},
+			{f.text + f.cut[1], std::size_t{f.cut[2]} - f.cut[1]},
+			{f.text + f.cut[3], std::size_t{f.cut[4]} - f.cut[3]}};
+		const std::size_t len =
+			t[0].size() + a.size() + t[1].size() + b.size() + t[2].size();
 		if (len > sizeof text_ - n_)
 			flush();
 		if (len > sizeof text_) {
@@ -194,16 +198,22 @@ constexpr family families[] = {
 	{value_metric, cut(value_sample), any_par, quantity::none, need::value, shows::name_value},
 	// The code is a label: the value says only whether the read failed.
 	{error_metric, cut(error_sample), any_par, quantity::none, need::any, shows::name_read},
-	{erased_metric, cut(erased_sample), any_par, quantity::none, need::value, shows::name_erased},
-	{info_metric, cut(info_sample), TRELBTS_PAR_SERIAL_NR, quantity::none, need::provisioned, shows::value},
-	{boots_metric, cut(boots_sample), TRELBTS_PAR_BOOT_COUNT, quantity::none, need::counted, shows::value},
-	{running_metric, cut(running_sample), TRELBTS_PAR_HOURS_RUNNING, quantity::none, need::counted,
-	 shows::seconds},
-	{temperature_metric, cut(temperature_sample), any_par, quantity::temperature, need::provisioned,
+	{erased_metric, cut(erased_sample), any_par, quantity::none, need::value,
+	 shows::name_erased},
+	{info_metric, cut(info_sample), TRELBTS_PAR_SERIAL_NR, quantity::none, need::provisioned,
+	 shows::value},
+	{boots_metric, cut(boots_sample), TRELBTS_PAR_BOOT_COUNT, quantity::none, need::counted,
+	 shows::value},
+	{running_metric, cut(running_sample), TRELBTS_PAR_HOURS_RUNNING, quantity::none,
+	 need::counted, shows::seconds},
+	{temperature_metric, cut(temperature_sample), any_par, quantity::temperature,
+	 need::provisioned, shows::name_value},
+	{voltage_metric, cut(voltage_sample), any_par, quantity::voltage, need::provisioned,
 	 shows::name_value},
-	{voltage_metric, cut(voltage_sample), any_par, quantity::voltage, need::provisioned, shows::name_value},
-	{power_metric, cut(power_sample), any_par, quantity::power, need::provisioned, shows::name_value},
-	{vswr_metric, cut(vswr_sample), any_par, quantity::vswr, need::provisioned, shows::name_value},
+	{power_metric, cut(power_sample), any_par, quantity::power, need::provisioned,
+	 shows::name_value},
+	{vswr_metric, cut(vswr_sample), any_par, quantity::vswr, need::provisioned,
+	 shows::name_value},
 };
 constexpr sample_format read_format = cut(read_sample);
 constexpr sample_format build_format = cut(build_sample);
@@ -221,7 +231,8 @@ static_assert(all_whole(), "a sample's format is cut whole");
 
 bool takes(const family &f, const reading &r)
 {
-	if ((f.par != any_par && r.par != f.par) || (f.limits != quantity::none && quantity_of(r.par) != f.limits))
+	if ((f.par != any_par && r.par != f.par) ||
+	    (f.limits != quantity::none && quantity_of(r.par) != f.limits))
 		return false;
 	switch (f.needs) {
 	case need::any:

@@ -14,8 +14,9 @@ namespace trelbts::metrics {
 
 // The families' heads and samples; in a sample, %s is the name (or the version), %d or %lld
 // the value. A name is letters, digits and '-': no label escapes it.
-inline constexpr char value_metric[] = "# HELP trelbts_parameter Value of a parameter of the board.\n"
-				       "# TYPE trelbts_parameter gauge\n";
+inline constexpr char value_metric[] =
+	"# HELP trelbts_parameter Value of a parameter of the board.\n"
+	"# TYPE trelbts_parameter gauge\n";
 inline constexpr char value_sample[] = "trelbts_parameter{name=\"%s\"} %d\n";
 inline constexpr char error_metric[] =
 	"# HELP trelbts_parameter_read_error 1 where a parameter could not be read, with the code of "

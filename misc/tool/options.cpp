@@ -67,7 +67,13 @@ void look_ahead(int argc, char **argv, options &o)
 		help = c == 'h';
 		stopped = help || c == 'V' || c == '?';
 		switch (c) {
-		case 'r': case 'w': case 'a': case 'f': case 'c': case 'V': case opt_prometheus:
+		case 'r':
+		case 'w':
+		case 'a':
+		case 'f':
+		case 'c':
+		case 'V':
+		case opt_prometheus:
 			prometheus = c == opt_prometheus;
 		}
 	}

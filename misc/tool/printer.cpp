@@ -36,7 +36,8 @@ void line_printer::differs(unsigned int par, std::int32_t want, std::int32_t hav
 	if (secret(what_, par))
 		std::printf(msg::differs_secret, par_name(par));
 	else
-		std::printf(msg::differs, par_name(par), static_cast<int>(want), static_cast<int>(have));
+		std::printf(msg::differs, par_name(par), static_cast<int>(want),
+			    static_cast<int>(have));
 }
 
 void line_printer::changed(change c, unsigned int par, std::int32_t v)

@@ -49,8 +49,8 @@ private:
 				buf_[n_++] = c;
 	}
 
-	static constexpr std::size_t label_max =
-		std::max({sizeof msg::unknown_name, sizeof msg::bad_value, sizeof msg::erased_value});
+	static constexpr std::size_t label_max = std::max(
+		{sizeof msg::unknown_name, sizeof msg::bad_value, sizeof msg::erased_value});
 	char buf_[label_max + sizeof msg::quote_begin + 4 * quote_max + sizeof msg::quote_cut +
 		  sizeof msg::quote_end];
 	std::size_t n_ = 0;
@@ -95,7 +95,8 @@ public:
 		text[eq] = '\0';
 		const int par = get_string_value(trelbts_par_names, text);
 		if (par < 0)
-			return report(quoted(msg::unknown_name, std::string_view(text, eq)).c_str());
+			return report(
+				quoted(msg::unknown_name, std::string_view(text, eq)).c_str());
 		const unsigned int p = static_cast<unsigned int>(par);
 		if (first_[p] != 0) {
 			char twice[sizeof msg::name_twice + 20]; // 20 digits hold any line number

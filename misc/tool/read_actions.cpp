@@ -107,7 +107,8 @@ bool is_unreadable_stdin(std::FILE *f)
 	char none;
 	struct stat in, opened;
 	return pread(0, &none, 0, 0) < 0 && errno == EBADF && fstat(0, &in) == 0 &&
-	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev && in.st_ino == opened.st_ino;
+	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev &&
+	       in.st_ino == opened.st_ino;
 }
 
 } // namespace
@@ -119,7 +120,8 @@ int read_file(const char *file, bool erased_ok, provision::entries &batch)
 	if (std::strcmp(file, "-") != 0) {
 		owned.reset(std::fopen(file, "r"));
 		if (!owned || is_unreadable_stdin(owned.get())) {
-			std::fprintf(stderr, msg::file_error, file, std::strerror(owned ? EBADF : errno));
+			std::fprintf(stderr, msg::file_error, file,
+				     std::strerror(owned ? EBADF : errno));
 			return status_usage;
 		}
 		f = owned.get();

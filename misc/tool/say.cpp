@@ -31,7 +31,8 @@ void note_write_failure(std::FILE *to)
 {
 	flush_stdout();
 	if (st == status_ok && std::ferror(stdout)) {
-		std::fprintf(stderr, msg::stdout_failed, std::strerror(stdout_errno ? stdout_errno : EIO));
+		std::fprintf(stderr, msg::stdout_failed,
+			     std::strerror(stdout_errno ? stdout_errno : EIO));
 		st = status_failed;
 	}
 	std::exit(st);

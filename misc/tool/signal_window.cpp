@@ -29,7 +29,8 @@ constexpr kernel_sigset not_ending = bit(SIGCHLD) | bit(SIGCONT) | bit(SIGURG) |
 
 int mask(int how, const kernel_sigset *set, kernel_sigset *before)
 {
-	return static_cast<int>(syscall(SYS_rt_sigprocmask, how, set, before, sizeof(kernel_sigset)));
+	return static_cast<int>(
+		syscall(SYS_rt_sigprocmask, how, set, before, sizeof(kernel_sigset)));
 }
 
 bool ends_the_run(int s)
@@ -73,8 +74,8 @@ void signal_window::open()
 void signal_window::note()
 {
 	kernel_sigset pending;
-	if (open_ && first_ == 0 &&
-	    syscall(SYS_rt_sigpending, &pending, sizeof pending) == 0 && (pending & held_))
+	if (open_ && first_ == 0 && syscall(SYS_rt_sigpending, &pending, sizeof pending) == 0 &&
+	    (pending & held_))
 		first_ = first_of(pending & held_);
 }
 

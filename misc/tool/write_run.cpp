@@ -9,11 +9,11 @@
 
 #include "actions.h"
 #include "change_log.h"
-#include "trelbts_inner.h"
 #include "guard.h"
 #include "messages.h"
 #include "say.h"
 #include "signal_window.h"
+#include "trelbts_inner.h"
 
 namespace trelbts {
 

@@ -123,7 +123,8 @@ TEST_F(ExpectedDir, BlessingWritesWhatTheTestGotAndOnlyWithTheSwitch)
 TEST_F(ExpectedDir, PlaceholdersAndStreamsLeftEmpty)
 {
 	const expected::placeholders ps = {{"/tmp/x1", "@DIR@"}, {"1.4.0", "@V@"}};
-	EXPECT_EQ(expected::with_placeholders("/tmp/x1/a: 1.4.0 /tmp/x1\n", ps), "@DIR@/a: @V@ @DIR@\n");
+	EXPECT_EQ(expected::with_placeholders("/tmp/x1/a: 1.4.0 /tmp/x1\n", ps),
+		  "@DIR@/a: @V@ @DIR@\n");
 	EXPECT_EQ(expected::with_placeholders("@DIR@", {{"@DIR@", "@DIR@/x"}}), "@DIR@/x")
 		<< "a placeholder that holds its value is not replaced again";
 

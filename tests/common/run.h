@@ -3,9 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
 #include <optional>
@@ -94,7 +94,8 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 		stdout_to = out::closed;
 	switch (stdout_to) {
 	case out::pipe:
-		posix_spawn_file_actions_addopen(&fa, 1, s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&fa, 1, s.out_path.c_str(),
+						 O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		break;
 	case out::closed:
 		posix_spawn_file_actions_addclose(&fa, 1);
@@ -106,7 +107,8 @@ inline started start(std::vector<std::string> words, const char *argv0, out stdo
 	if (closed & closed_err)
 		posix_spawn_file_actions_addclose(&fa, 2);
 	else
-		posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(),
+						 O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	// A group of its own, so that the hang guard ends a checker or tracer and what it runs.
 	posix_spawnattr_t attr;
 	posix_spawnattr_init(&attr);
@@ -166,8 +168,8 @@ inline result tool(const std::vector<std::string> &args, out stdout_to = out::pi
 	const bool direct = words.empty();
 	words.push_back(TRELBTS_TOOL);
 	words.insert(words.end(), args.begin(), args.end());
-	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to, stdin_from, closed,
-		     timeout_ms);
+	return spawn(std::move(words), direct ? "trelbts-util" : nullptr, stdout_to, stdin_from,
+		     closed, timeout_ms);
 }
 #endif
 

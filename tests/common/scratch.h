@@ -93,7 +93,8 @@ inline std::optional<std::string> get(std::string_view name) { return read_file(
 // A file of the given bytes outside the parameter directory (a provisioning file, say).
 inline std::string temp_file(std::string_view stem, std::string_view bytes)
 {
-	const std::string p = testing::TempDir() + std::string(stem) + "." + std::to_string(getpid());
+	const std::string p =
+		testing::TempDir() + std::string(stem) + "." + std::to_string(getpid());
 	std::FILE *f = std::fopen(p.c_str(), "wb");
 	EXPECT_NE(f, nullptr) << p;
 	if (f) {

@@ -99,7 +99,8 @@ int main(int argc, char **argv)
 		trelbts::build_path(static_cast<unsigned>(par), p);
 		trelbts::unique_fd fd(open(p.text, O_RDWR | O_CLOEXEC));
 		trelbts::deadline d;
-		std::printf("%d\n", fd ? trelbts::lock_fd(fd.get(), LOCK_EX, d) : trelbts::neg_errno());
+		std::printf("%d\n",
+			    fd ? trelbts::lock_fd(fd.get(), LOCK_EX, d) : trelbts::neg_errno());
 		std::fflush(stdout);
 		for (;;)
 			pause();

@@ -34,7 +34,8 @@ std::string quote(const char *label, const std::string &text)
 		const unsigned char c = static_cast<unsigned char>(text[i]);
 		char code[5];
 		std::snprintf(code, sizeof code, "\\x%02X", c);
-		q += c < 0x20 || c > 0x7e || c == '\\' ? std::string(code) : std::string(1, text[i]);
+		q += c < 0x20 || c > 0x7e || c == '\\' ? std::string(code)
+						       : std::string(1, text[i]);
 	}
 	return q + (text.size() > 40 ? msg::quote_cut : "") + msg::quote_end;
 }
@@ -98,8 +99,8 @@ outcome expected(const std::string &in, bool erased_ok)
 		char *end;
 		errno = 0;
 		const long long v = std::strtoll(value.c_str(), &end, 10);
-		const bool bad = end == value.c_str() || *end != '\0' || errno != 0 || v < INT32_MIN ||
-				 v > INT32_MAX;
+		const bool bad = end == value.c_str() || *end != '\0' || errno != 0 ||
+				 v < INT32_MIN || v > INT32_MAX;
 		if (bad || (!erased_ok && (v == -1 || v == 255 || v == 65535))) {
 			const char *label = bad ? msg::bad_value : msg::erased_value;
 			problem(par == TRELBTS_PAR_KEY ? std::string(label) : quote(label, value));
@@ -135,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (std::size_t i = 0; i < e.count; ++i)
 			got.entries.emplace_back(e.values[i].line, e.values[i].par,
 						 e.values[i].value);
-		if (static_cast<std::size_t>(rc) != got.problems.size() || got.entries != want.entries ||
-		    got.problems != want.problems)
+		if (static_cast<std::size_t>(rc) != got.problems.size() ||
+		    got.entries != want.entries || got.problems != want.problems)
 			std::abort();
 	}
 	return 0;

@@ -60,7 +60,8 @@ std::string built()
 	const trelbts_value_name &end = trelbts_par_names[after];
 	std::int32_t v = 0;
 	char buf[4];
-	const bool refused = end.value == 0 && end.name == nullptr && trelbts_par_is_int(after) == 0 &&
+	const bool refused = end.value == 0 && end.name == nullptr &&
+			     trelbts_par_is_int(after) == 0 &&
 			     get_value_string(trelbts_par_names, after) == nullptr &&
 			     trelbts_par_get_int(after, &v) == -ENODEV &&
 			     trelbts_par_get_buf(after, buf, sizeof buf) == -ENODEV;
@@ -75,18 +76,20 @@ TEST(Abi, TheCatalogueIsTheOnePinnedForTheSoname)
 	const std::string have = built();
 	if (have == pinned && TRELBTS_SOVERSION == pinned_soname)
 		return;
-	ADD_FAILURE() << "The catalogue or its SONAME differs from the pin of libtrelbts_par.so."
-		      << pinned_soname
-		      << " (tests/store/abi_test.cpp). Programs built against the library know its "
-			 "numbers, names and int parameters, and copy the table by its size: a change "
-			 "to them needs, with it, a new SONAME (the project's major version, now "
-		      << TRELBTS_SOVERSION << "), the package renamed to match (libtrelbts-par"
-		      << TRELBTS_SOVERSION << " in debian/control), its symbols file (debian/libtrelbts-par"
-		      << TRELBTS_SOVERSION
-		      << ".symbols) and a new version; then the new catalogue and SONAME pinned here.\n"
-		      << "pinned:\n"
-		      << pinned << "built, SONAME " << TRELBTS_SOVERSION << ":\n"
-		      << have;
+	ADD_FAILURE()
+		<< "The catalogue or its SONAME differs from the pin of libtrelbts_par.so."
+		<< pinned_soname
+		<< " (tests/store/abi_test.cpp). Programs built against the library know its "
+		   "numbers, names and int parameters, and copy the table by its size: a change "
+		   "to them needs, with it, a new SONAME (the project's major version, now "
+		<< TRELBTS_SOVERSION << "), the package renamed to match (libtrelbts-par"
+		<< TRELBTS_SOVERSION
+		<< " in debian/control), its symbols file (debian/libtrelbts-par"
+		<< TRELBTS_SOVERSION
+		<< ".symbols) and a new version; then the new catalogue and SONAME pinned here.\n"
+		<< "pinned:\n"
+		<< pinned << "built, SONAME " << TRELBTS_SOVERSION << ":\n"
+		<< have;
 }
 
 } // namespace

@@ -22,7 +22,8 @@ static int only_over_minus_one(const int32_t *cur, void *arg)
  * for a peer. A hang ends the program by its alarm. */
 static void readers_on_fifos(const char *dir, void *ctx)
 {
-	static const unsigned int pars[] = {TRELBTS_PAR_VSWR_MAX, TRELBTS_PAR_KEY, TRELBTS_PAR_GPS_FIX};
+	static const unsigned int pars[] = {TRELBTS_PAR_VSWR_MAX, TRELBTS_PAR_KEY,
+					    TRELBTS_PAR_GPS_FIX};
 	char path[4096];
 	char buf[8];
 	int32_t v = 7;
@@ -31,7 +32,8 @@ static void readers_on_fifos(const char *dir, void *ctx)
 	FILE *f;
 
 	for (i = 0; i < sizeof pars / sizeof pars[0]; i++) {
-		snprintf(path, sizeof path, "%s/%s", dir, get_value_string(trelbts_par_names, pars[i]));
+		snprintf(path, sizeof path, "%s/%s", dir,
+			 get_value_string(trelbts_par_names, pars[i]));
 		unlink(path);
 		CHECK(mkfifo(path, 0666) == 0);
 	}
@@ -48,7 +50,8 @@ static void readers_on_fifos(const char *dir, void *ctx)
 	CHECK(trelbts_par_set_gps_fix(ctx, 1) == -ENXIO);
 	alarm(0);
 	for (i = 0; i < sizeof pars / sizeof pars[0]; i++) {
-		snprintf(path, sizeof path, "%s/%s", dir, get_value_string(trelbts_par_names, pars[i]));
+		snprintf(path, sizeof path, "%s/%s", dir,
+			 get_value_string(trelbts_par_names, pars[i]));
 		unlink(path);
 	}
 }
@@ -93,7 +96,8 @@ int main(int argc, char **argv)
 	CHECK(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 41, &v) == 0 && v == 42);
 	CHECK(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, INT32_MAX, &v) == -ERANGE && v == 42);
 	CHECK(trelbts_par_set_buf(TRELBTS_PAR_KEY, "k\0y", 3) == 3);
-	CHECK(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf) == 3 && memcmp(buf, "k\0y", 3) == 0);
+	CHECK(trelbts_par_get_buf(TRELBTS_PAR_KEY, buf, sizeof buf) == 3 &&
+	      memcmp(buf, "k\0y", 3) == 0);
 	CHECK(trelbts_par_set_gps_fix(ctx, -300) == 0);
 	CHECK(trelbts_par_get_gps_fix(ctx, &fix) == 0 && fix == -300);
 	f = trelbts_par_get_path(ctx, TRELBTS_PAR_GPS_FIX, "r");

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +29,12 @@ using tool_texts::text;
 
 // What one injected failure must lead to.
 enum class outcome {
-	fails,	       // exits 1 (tool) or returns the code; the file keeps its bytes
-	scan_fails,    // a read error: the value is unreadable (-EIO); the file keeps its bytes
-	write_lost,    // a stream's write failed after its truncation: the code, an empty file
-	write_restored,// the write failed: the code, the old value left or put back
-	write_unsynced,// the write reached the file but not the device: the code, the new bytes
-	harmless,      // loses nothing: the same outcome as without the failure
+	fails,		// exits 1 (tool) or returns the code; the file keeps its bytes
+	scan_fails,	// a read error: the value is unreadable (-EIO); the file keeps its bytes
+	write_lost,	// a stream's write failed after its truncation: the code, an empty file
+	write_restored, // the write failed: the code, the old value left or put back
+	write_unsynced, // the write reached the file but not the device: the code, the new bytes
+	harmless,	// loses nothing: the same outcome as without the failure
 };
 
 struct fault {
@@ -84,8 +84,10 @@ const std::string big(5000, 'k');
 
 // A lock that is not free, a signal in the wait, or a file system without locks: all
 // end in the same outcome.
-const fault lock_faults = {"flock", "1", {EWOULDBLOCK, EINTR, ENOLCK, EOPNOTSUPP}, outcome::harmless};
+const fault lock_faults = {
+	"flock", "1", {EWOULDBLOCK, EINTR, ENOLCK, EOPNOTSUPP}, outcome::harmless};
 
+// clang-format off
 const scenario scenarios[] = {
 	{"tool read", true, "serial-nr", "42", {"serial-nr"}, "42\n", "", 0, "42",
 	 {{"openat", "1", {EACCES, EIO, ENOMEM}, outcome::fails},
@@ -204,6 +206,7 @@ const scenario scenarios[] = {
 	  {"fsync", "1", {EIO, EROFS}, outcome::write_unsynced},
 	  {"close", "1", {EIO}, outcome::write_unsynced}}},
 };
+// clang-format on
 
 struct expectation {
 	result r;
@@ -294,17 +297,25 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				scratch::Dir::SetUp();
 				if (s.before)
 					scratch::put(s.name, *s.before);
-				const std::string log = testing::TempDir() + "fault." + std::to_string(getpid());
+				const std::string log =
+					testing::TempDir() + "fault." + std::to_string(getpid());
 				std::vector<std::string> words = {
-					TRELBTS_STRACE, "-f", "-o", log, "-P", rel_path(s.name),
-					"-e", "inject=" + std::string(f.syscall) + ":error=" + strerrorname_np(e) +
-						":when=" + f.when,
+					TRELBTS_STRACE,
+					"-f",
+					"-o",
+					log,
+					"-P",
+					rel_path(s.name),
+					"-e",
+					"inject=" + std::string(f.syscall) +
+						":error=" + strerrorname_np(e) + ":when=" + f.when,
 					"--"};
 				result r = without_strace_notes(run_scenario(s, words));
 				const std::string trace = scratch::read_file(log).value_or("");
 				std::remove(log.c_str());
 				ASSERT_NE(trace.find("(INJECTED)"), std::string::npos)
-					<< "the failure never happened:\n" << trace;
+					<< "the failure never happened:\n"
+					<< trace;
 				++cells;
 
 				const expectation x = expect(s, f, e);
@@ -312,7 +323,8 @@ TEST_F(Fault, EveryInjectedFailureIsReportedAndLosesNoValue)
 				EXPECT_EQ(r.err, x.r.err);
 				EXPECT_EQ(r.status, x.r.status);
 				EXPECT_EQ(scratch::get(s.name), x.after);
-				if (f.effect == outcome::write_lost || f.effect == outcome::write_restored ||
+				if (f.effect == outcome::write_lost ||
+				    f.effect == outcome::write_restored ||
 				    f.effect == outcome::write_unsynced)
 					check_recovery(s, x.after);
 			}
@@ -337,18 +349,43 @@ TEST_F(Fault, AnUpdateSaysWhetherTheFileHoldsTheValueWritten)
 		{"the write fails", "-1", "42", {"pwrite64:error=ENOSPC:when=1"}, "-28 0\n", "-1"},
 		{"the sync after it fails", "-1", "42", {"fsync:error=EIO:when=1"}, "-5 1\n", "42"},
 		{"growing fails", "7", "12345", {"pwrite64:error=ENOSPC:when=1"}, "-28 0\n", "7"},
-		{"the sync of the growth fails", "7", "12345", {"fsync:error=EIO:when=1"}, "-5 0\n", "7"},
-		{"the write after the growth fails", "7", "12345", {"pwrite64:error=EIO:when=2"},
-		 "-5 0\n", "7"},
-		{"the last sync of a longer value fails", "7", "12345", {"fsync:error=EIO:when=2"},
-		 "-5 1\n", "12345"},
-		{"the sync before the cut fails", "12345", "7", {"fsync:error=EIO:when=1"}, "-5 0\n",
+		{"the sync of the growth fails",
+		 "7",
+		 "12345",
+		 {"fsync:error=EIO:when=1"},
+		 "-5 0\n",
+		 "7"},
+		{"the write after the growth fails",
+		 "7",
+		 "12345",
+		 {"pwrite64:error=EIO:when=2"},
+		 "-5 0\n",
+		 "7"},
+		{"the last sync of a longer value fails",
+		 "7",
+		 "12345",
+		 {"fsync:error=EIO:when=2"},
+		 "-5 1\n",
+		 "12345"},
+		{"the sync before the cut fails",
+		 "12345",
+		 "7",
+		 {"fsync:error=EIO:when=1"},
+		 "-5 0\n",
 		 "12345"},
 		{"the cut fails", "12345", "7", {"ftruncate:error=EIO:when=1"}, "-5 0\n", "12345"},
-		{"the cut fails and the old value cannot go back", "12345", "7",
-		 {"ftruncate:error=EIO:when=1", "pwrite64:error=EIO:when=2"}, "-5 1\n", "7    "},
-		{"the last sync of a shorter value fails", "12345", "7", {"fsync:error=EIO:when=2"},
-		 "-5 1\n", "7"},
+		{"the cut fails and the old value cannot go back",
+		 "12345",
+		 "7",
+		 {"ftruncate:error=EIO:when=1", "pwrite64:error=EIO:when=2"},
+		 "-5 1\n",
+		 "7    "},
+		{"the last sync of a shorter value fails",
+		 "12345",
+		 "7",
+		 {"fsync:error=EIO:when=2"},
+		 "-5 1\n",
+		 "7"},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -380,26 +417,56 @@ TEST_F(Fault, ACreatingWriteIsWholeOrAbsent)
 		std::string out;
 		std::optional<std::string> after;
 	} cases[] = {
-		{"a file system without unnamed files", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
-		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
-		{"raw bytes there", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
-		 {"set-buf", "vswr-max", "42"}, "2\n", "42"},
-		{"the GPS fix there", {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
-		 {"set-gps", "gps-fix", "42"}, "0\n", "42"},
-		{"a kernel without them", {"-P", TRELBTS_TEST_PAR_DIR, "-e", "inject=openat:error=EISDIR:when=1"},
-		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
-		{"linked by its descriptor without /proc", {"-e", "inject=linkat:error=ENOENT:when=1"},
-		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
-		{"no way to link it", {"-e", "inject=linkat:error=ENOENT:when=1+"},
-		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
-		{"the name appears meanwhile", {"-e", "inject=linkat:error=EEXIST:when=1"},
-		 {"set-int", "vswr-max", "42"}, "0\n", "42"},
-		{"its write fails", {"-e", "inject=pwrite64:error=ENOSPC:when=1"},
-		 {"set-int", "vswr-max", "42"}, "-28\n", std::nullopt},
-		{"its sync fails", {"-e", "inject=fsync:error=EIO:when=1"}, {"set-gps", "gps-fix", "42"},
-		 "-5\n", std::nullopt},
-		{"its link is refused", {"-e", "inject=linkat:error=EACCES:when=1"},
-		 {"set-buf", "vswr-max", "42"}, "-13\n", std::nullopt},
+		{"a file system without unnamed files",
+		 {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-int", "vswr-max", "42"},
+		 "0\n",
+		 "42"},
+		{"raw bytes there",
+		 {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-buf", "vswr-max", "42"},
+		 "2\n",
+		 "42"},
+		{"the GPS fix there",
+		 {"-P", TRELBTS_TEST_PAR_DIR, "-e", no_tmpfile},
+		 {"set-gps", "gps-fix", "42"},
+		 "0\n",
+		 "42"},
+		{"a kernel without them",
+		 {"-P", TRELBTS_TEST_PAR_DIR, "-e", "inject=openat:error=EISDIR:when=1"},
+		 {"set-int", "vswr-max", "42"},
+		 "0\n",
+		 "42"},
+		{"linked by its descriptor without /proc",
+		 {"-e", "inject=linkat:error=ENOENT:when=1"},
+		 {"set-int", "vswr-max", "42"},
+		 "0\n",
+		 "42"},
+		{"no way to link it",
+		 {"-e", "inject=linkat:error=ENOENT:when=1+"},
+		 {"set-int", "vswr-max", "42"},
+		 "0\n",
+		 "42"},
+		{"the name appears meanwhile",
+		 {"-e", "inject=linkat:error=EEXIST:when=1"},
+		 {"set-int", "vswr-max", "42"},
+		 "0\n",
+		 "42"},
+		{"its write fails",
+		 {"-e", "inject=pwrite64:error=ENOSPC:when=1"},
+		 {"set-int", "vswr-max", "42"},
+		 "-28\n",
+		 std::nullopt},
+		{"its sync fails",
+		 {"-e", "inject=fsync:error=EIO:when=1"},
+		 {"set-gps", "gps-fix", "42"},
+		 "-5\n",
+		 std::nullopt},
+		{"its link is refused",
+		 {"-e", "inject=linkat:error=EACCES:when=1"},
+		 {"set-buf", "vswr-max", "42"},
+		 "-13\n",
+		 std::nullopt},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -413,7 +480,8 @@ TEST_F(Fault, ACreatingWriteIsWholeOrAbsent)
 		result r = without_strace_notes(spawn(words, "store_op"));
 		const std::string trace = scratch::read_file(log).value_or("");
 		std::remove(log.c_str());
-		EXPECT_NE(trace.find("(INJECTED)"), std::string::npos) << "the failure never happened";
+		EXPECT_NE(trace.find("(INJECTED)"), std::string::npos)
+			<< "the failure never happened";
 		EXPECT_EQ(r.out, c.out);
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(scratch::get(c.args[1]), c.after);
@@ -433,9 +501,12 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
 	for (int e : {ENOSPC, EIO}) {
 		SCOPED_TRACE(strerrorname_np(e));
-		result r = without_strace_notes(tool({"-f", script}, out::pipe,
-				{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P", rel_path("boot-count"), "-e",
-				 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1", "--"}));
+		result r = without_strace_notes(tool(
+			{"-f", script}, out::pipe,
+			{TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P", rel_path("boot-count"),
+			 "-e",
+			 "inject=pwrite64:error=" + std::string(strerrorname_np(e)) + ":when=1",
+			 "--"}));
 		EXPECT_EQ(r.out, text(msg::written, "serial-nr", 5));
 		EXPECT_EQ(r.err, text(msg::error_named, "boot-count", -e));
 		EXPECT_EQ(r.status, 1);
@@ -445,8 +516,9 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 
 		// Run again, it completes: what was stored is left as it is.
 		r = tool({"-f", script});
-		EXPECT_EQ(r.out, text(msg::unchanged, "serial-nr", 5) + text(msg::written, "boot-count", 0) +
-				 text(msg::written, "temp-soc-max", 90));
+		EXPECT_EQ(r.out, text(msg::unchanged, "serial-nr", 5) +
+					 text(msg::written, "boot-count", 0) +
+					 text(msg::written, "temp-soc-max", 90));
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
 		EXPECT_EQ(scratch::get("boot-count"), "0");
@@ -457,7 +529,8 @@ TEST_F(Fault, AProvisioningRunStopsAtAFailedWrite)
 	std::remove(script.c_str());
 }
 
-const std::set<std::string> memory_calls = {"brk", "madvise", "mmap", "mprotect", "mremap", "munmap"};
+const std::set<std::string> memory_calls = {"brk",	"madvise", "mmap",
+					    "mprotect", "mremap",  "munmap"};
 
 // The system calls that a trace shows, in order, each as strace's name for it and its count
 // so far: {"pwrite64", 2} is the second pwrite64. Only those from the first that names
@@ -482,9 +555,9 @@ std::vector<std::pair<std::string, int>> calls_in(const std::string &trace,
 		const std::string name = line.substr(0, paren);
 		const int n = ++seen[name];
 		from = from || line.find(from_first) != std::string::npos;
-		// A memory call touches no file, so a kill there leaves what a kill at the next call
-		// leaves; and how many a run makes is the allocator's choice (a sanitizer's varies
-		// from run to run), so its count would name no call of the next run.
+		// A memory call touches no file, so a kill there leaves what a kill at the next
+		// call leaves; and how many a run makes is the allocator's choice (a sanitizer's
+		// varies from run to run), so its count would name no call of the next run.
 		if (from && !memory_calls.count(name))
 			calls.emplace_back(name, n);
 	}
@@ -512,7 +585,9 @@ struct kill_file {
 // What the shell's arithmetic makes of a file, as a script reads a parameter.
 std::string shell_reading(const char *name)
 {
-	return spawn({"sh", "-c", "echo $(( $(cat \"$0\") ))", scratch::path(name).string()}, nullptr).out;
+	return spawn({"sh", "-c", "echo $(( $(cat \"$0\") ))", scratch::path(name).string()},
+		     nullptr)
+		.out;
 }
 
 // True when a kill left the file reading as f's old or new value: to the store, to the
@@ -558,27 +633,52 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 	// The longest file written in place: the text and its spaces still in one call.
 	const std::string padded_4m = std::string((4 << 20) - 2, ' ') + "-1";
 	const kill_case cases[] = {
-		{"a provisioning run", true,
-		 {{"serial-nr", "-1", "123456"}, {"boot-count", "65535", "7"},
+		{"a provisioning run",
+		 true,
+		 {{"serial-nr", "-1", "123456"},
+		  {"boot-count", "65535", "7"},
 		  {"hours-running", "255", "100"}}},
-		{"store set-int of a longer value", false, {{"boot-count", "7", "12345"}},
+		{"store set-int of a longer value",
+		 false,
+		 {{"boot-count", "7", "12345"}},
 		 {"set-int", "boot-count", "12345"}},
-		{"store set-int of a shorter value", false, {{"boot-count", "12345", "7"}},
+		{"store set-int of a shorter value",
+		 false,
+		 {{"boot-count", "12345", "7"}},
 		 {"set-int", "boot-count", "7"}},
-		{"store conditional write over an erased value", false, {{"serial-nr", "65535", "42"}},
-		 {"set-erased", "serial-nr", "42"}, false},
-		{"store add-int to a longer value", false, {{"boot-count", "99999", "100000"}},
-		 {"add-int", "boot-count", "1"}, false},
-		{"store add-int to a shorter value", false, {{"boot-count", "-10", "-9"}},
-		 {"add-int", "boot-count", "1"}, false},
-		{"a provisioning run over a 72-byte file", true, {{"serial-nr", padded_72, "1234567", "-1"}}},
-		{"store set-int over a file of 1 MiB", false, {{"boot-count", padded_1m, "1234567", "-1"}},
+		{"store conditional write over an erased value",
+		 false,
+		 {{"serial-nr", "65535", "42"}},
+		 {"set-erased", "serial-nr", "42"},
+		 false},
+		{"store add-int to a longer value",
+		 false,
+		 {{"boot-count", "99999", "100000"}},
+		 {"add-int", "boot-count", "1"},
+		 false},
+		{"store add-int to a shorter value",
+		 false,
+		 {{"boot-count", "-10", "-9"}},
+		 {"add-int", "boot-count", "1"},
+		 false},
+		{"a provisioning run over a 72-byte file",
+		 true,
+		 {{"serial-nr", padded_72, "1234567", "-1"}}},
+		{"store set-int over a file of 1 MiB",
+		 false,
+		 {{"boot-count", padded_1m, "1234567", "-1"}},
 		 {"set-int", "boot-count", "1234567"}},
-		{"store set-int over a file of 4 MiB", false, {{"boot-count", padded_4m, "1234567", "-1"}},
+		{"store set-int over a file of 4 MiB",
+		 false,
+		 {{"boot-count", padded_4m, "1234567", "-1"}},
 		 {"set-int", "boot-count", "1234567"}},
-		{"store set-int of a missing file", false, {{"vswr-max", std::nullopt, "42"}},
+		{"store set-int of a missing file",
+		 false,
+		 {{"vswr-max", std::nullopt, "42"}},
 		 {"set-int", "vswr-max", "42"}},
-		{"store set-gps of a missing file", false, {{"gps-fix", std::nullopt, "-300"}},
+		{"store set-gps of a missing file",
+		 false,
+		 {{"gps-fix", std::nullopt, "-300"}},
 		 {"set-gps", "gps-fix", "-300"}},
 	};
 	const std::string log = testing::TempDir() + "kill-trace." + std::to_string(getpid());
@@ -599,8 +699,10 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 				traced.insert(traced.end(), {"-P", rel_path(f.name)});
 		}
 		const std::string script = scratch::temp_file("kill", lines);
-		std::vector<std::string> args = c.tool ? std::vector<std::string>{"-f", script} : c.args;
-		scenario s{c.what, c.tool, c.files[0].name, std::nullopt, args, "", "", 0, std::nullopt, {}};
+		std::vector<std::string> args =
+			c.tool ? std::vector<std::string>{"-f", script} : c.args;
+		scenario s{c.what,	 c.tool, c.files[0].name, std::nullopt, args, "", "", 0,
+			   std::nullopt, {}};
 		auto reset = [&] {
 			scratch::Dir::TearDown();
 			scratch::Dir::SetUp();
@@ -620,16 +722,19 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 			SCOPED_TRACE("killed at " + call + " #" + std::to_string(n));
 			reset();
 			words = traced;
-			words.insert(words.end(), {"-e", "inject=" + call + ":signal=KILL:when=" +
-							 std::to_string(n), "--"});
+			words.insert(words.end(),
+				     {"-e",
+				      "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
+				      "--"});
 			EXPECT_EQ(run_scenario(s, words).status, 128 + SIGKILL);
 			++cells;
 			for (const auto &f : c.files)
 				check_killed(f);
 			for (const auto &e : std::filesystem::directory_iterator(scratch::dir)) {
 				const std::string name = e.path().filename().string();
-				EXPECT_TRUE(std::any_of(c.files.begin(), c.files.end(),
-							[&](const kill_file &f) { return name == f.name; }))
+				EXPECT_TRUE(std::any_of(
+					c.files.begin(), c.files.end(),
+					[&](const kill_file &f) { return name == f.name; }))
 					<< "a stray file: " << name;
 			}
 			if (!c.rerun)
@@ -637,7 +742,8 @@ TEST_F(Fault, AWriteKilledAtAnySystemCallLeavesANumber)
 			result again = run_scenario(s);
 			EXPECT_EQ(again.status, 0) << again.err;
 			for (const auto &f : c.files)
-				EXPECT_TRUE(text_then_spaces(scratch::get(f.name), f.after)) << f.name;
+				EXPECT_TRUE(text_then_spaces(scratch::get(f.name), f.after))
+					<< f.name;
 		}
 		std::remove(script.c_str());
 	}
@@ -653,11 +759,15 @@ TEST_F(Fault, ARunStoppedInAWriteHasReportedWhatItStored)
 		scratch::put(name, "-1");
 	const std::string script =
 		scratch::temp_file("provision", "serial-nr=5\nboot-count=0\ntemp-soc-max=90\n");
-	const std::string two = text(msg::written, "serial-nr", 5) + text(msg::written, "boot-count", 0);
-	std::vector<std::string> words = {TRELBTS_STRACE, "-f", "-o", "/dev/null", "-P",
-					  rel_path("temp-soc-max"), "-e",
-					  "inject=pwrite64:delay_enter=3000000:when=1", "--",
-					  TRELBTS_TOOL, "-f", script};
+	const std::string two =
+		text(msg::written, "serial-nr", 5) + text(msg::written, "boot-count", 0);
+	std::vector<std::string> words = {
+		TRELBTS_STRACE, "-f",
+		"-o",		"/dev/null",
+		"-P",		rel_path("temp-soc-max"),
+		"-e",		"inject=pwrite64:delay_enter=3000000:when=1",
+		"--",		TRELBTS_TOOL,
+		"-f",		script};
 	started s = start(words, nullptr);
 	// Looked at until the two lines are out or the run is over, for 30 s at most.
 	std::string seen;

@@ -34,7 +34,8 @@ protected:
 
 std::string open_failure(const char *err)
 {
-	return std::string("Failed to open " TRELBTS_TEST_PAR_DIR "/gps-fix due to '") + err + "' error\n";
+	return std::string("Failed to open " TRELBTS_TEST_PAR_DIR "/gps-fix due to '") + err +
+	       "' error\n";
 }
 
 TEST_F(Talloc, PathOfAnUnknownNumberIsNullAndSilent)

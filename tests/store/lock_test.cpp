@@ -4,10 +4,10 @@
 // tool or the store waits for it.
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
-#include <fcntl.h>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +42,8 @@ static_assert(mark_wait + slack_ms < lock_wait, "a read held back in full must s
 // Milliseconds since t0.
 long long ms_since(std::chrono::steady_clock::time_point t0)
 {
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+		       std::chrono::steady_clock::now() - t0)
 		.count();
 }
 
@@ -68,7 +69,8 @@ public:
 	void replace(const std::string &bytes)
 	{
 		ASSERT_EQ(ftruncate(fd_, 0), 0);
-		ASSERT_EQ(pwrite(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+		ASSERT_EQ(pwrite(fd_, bytes.data(), bytes.size(), 0),
+			  static_cast<ssize_t>(bytes.size()));
 	}
 	void release()
 	{
@@ -103,7 +105,10 @@ started start_program(const char *program, const std::vector<std::string> &args)
 	close(gate[0]);
 	return s;
 }
-started start_tool(const std::vector<std::string> &args) { return start_program(TRELBTS_TOOL, args); }
+started start_tool(const std::vector<std::string> &args)
+{
+	return start_program(TRELBTS_TOOL, args);
+}
 started start_store(const std::vector<std::string> &args)
 {
 	return start_program(TRELBTS_STORE_OP, args);
@@ -134,7 +139,8 @@ void wait_until_waiting(const started &s, const char *name)
 	const auto end = std::chrono::steady_clock::now() + 30s;
 	while (!has_open(s.pid, scratch::path(name))) {
 		ASSERT_TRUE(running(s)) << "the child ended before it waited for " << name;
-		ASSERT_LT(std::chrono::steady_clock::now(), end) << "the child never opened " << name;
+		ASSERT_LT(std::chrono::steady_clock::now(), end)
+			<< "the child never opened " << name;
 		std::this_thread::sleep_for(1ms);
 	}
 	// Give it time to try the lock, and fail to get it, a few times.
@@ -157,7 +163,8 @@ void wait_until_marked(const started &writer, const char *name)
 	const auto end = std::chrono::steady_clock::now() + 30s;
 	while (!marked(name)) {
 		ASSERT_TRUE(running(writer)) << "the writer ended without marking " << name;
-		ASSERT_LT(std::chrono::steady_clock::now(), end) << "no writer ever marked " << name;
+		ASSERT_LT(std::chrono::steady_clock::now(), end)
+			<< "no writer ever marked " << name;
 		std::this_thread::sleep_for(1ms);
 	}
 }
@@ -186,8 +193,10 @@ TEST(WaitEnd, CarriesIntoTheSeconds)
 	};
 	for (const auto &c : cases) {
 		const timespec end = trelbts::wait_end(c.from, c.ms);
-		EXPECT_EQ(end.tv_sec, c.end.tv_sec) << c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
-		EXPECT_EQ(end.tv_nsec, c.end.tv_nsec) << c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
+		EXPECT_EQ(end.tv_sec, c.end.tv_sec)
+			<< c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
+		EXPECT_EQ(end.tv_nsec, c.end.tv_nsec)
+			<< c.from.tv_sec << "." << c.from.tv_nsec << " + " << c.ms;
 	}
 }
 
@@ -431,7 +440,8 @@ TEST_F(Lock, ARunThatReadsAFileByTwoNamesPassesAWritersMark)
 		std::remove(script.c_str());
 		if (c.args[0] == "--all") {
 			EXPECT_NE(r.out.find("serial-nr=1\nhours-running=1\nboot-count=1\n"),
-				  std::string::npos) << r.out;
+				  std::string::npos)
+				<< r.out;
 		} else {
 			EXPECT_EQ(r.out, "");
 		}
@@ -546,7 +556,8 @@ TEST_F(Lock, AGivenUpRunWithStderrClosedWritesNoFile)
 {
 	for (const char *name : {"temp-supply-max", "boot-count"})
 		scratch::put(name, "-1");
-	const std::string script = scratch::temp_file("provision", "temp-supply-max=1\nboot-count=2\n");
+	const std::string script =
+		scratch::temp_file("provision", "temp-supply-max=1\nboot-count=2\n");
 	holder h("boot-count");
 	std::vector<std::string> words = launcher();
 	words.insert(words.end(), {TRELBTS_TOOL, "-f", script});

@@ -15,12 +15,14 @@
 #include "check.h"
 
 /* The program's own names for some of the same numbers. */
+// clang-format off
 static const struct trelbts_value_name own_names[] = {
 	{TRELBTS_PAR_SERIAL_NR, "uplink"},
 	{TRELBTS_PAR_GPS_FIX, "downlink"},
 	{TRELBTS_PAR_BOOT_COUNT, "standby"},
 	{0, NULL},
 };
+// clang-format on
 
 /* The program's lookup: its tables are of its own kind, so it reads its own whatever it is
  * handed. */

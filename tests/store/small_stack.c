@@ -56,8 +56,8 @@ int main(int argc, char **argv)
 		perror(argc < 2 ? "no parameter directory given" : argv[1]);
 		return 1;
 	}
-	stack = mmap(NULL, page + STACK_SIZE, PROT_READ | PROT_WRITE,
-		     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	stack = mmap(NULL, page + STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+		     -1, 0);
 	if (stack == MAP_FAILED || mprotect(stack, page, PROT_NONE) != 0 ||
 	    getcontext(&small) != 0) {
 		perror("small stack");

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -58,8 +58,9 @@ TEST(Catalogue, IntKindIsEveryParameterButGpsFixAndKey)
 		unsigned par;
 		int is_int;
 	} cases[] = {{TRELBTS_PAR_TEMP_SUPPLY_MAX, 1}, {TRELBTS_PAR_VSWR_MAX, 1},
-		     {TRELBTS_PAR_GPS_FIX, 0}, {TRELBTS_PAR_SERIAL_NR, 1}, {TRELBTS_PAR_BOOT_COUNT, 1},
-		     {TRELBTS_PAR_KEY, 0}, {TRELBTS_PAR_COUNT, 0}, {UINT_MAX, 0}};
+		     {TRELBTS_PAR_GPS_FIX, 0},	       {TRELBTS_PAR_SERIAL_NR, 1},
+		     {TRELBTS_PAR_BOOT_COUNT, 1},      {TRELBTS_PAR_KEY, 0},
+		     {TRELBTS_PAR_COUNT, 0},	       {UINT_MAX, 0}};
 	for (auto c : cases)
 		EXPECT_EQ(trelbts_par_is_int(c.par), c.is_int) << c.par;
 }
@@ -69,8 +70,9 @@ TEST(Catalogue, ErasedAreTheNeverWrittenWordsOf32And8And16Bits)
 	struct {
 		int32_t value;
 		int erased;
-	} cases[] = {{-1, 1}, {255, 1}, {65535, 1}, {0, 0}, {254, 0}, {256, 0}, {65534, 0},
-		     {65536, 0}, {-255, 0}, {-65535, 0}, {INT32_MAX, 0}, {INT32_MIN, 0}};
+	} cases[] = {{-1, 1},	{255, 1},    {65535, 1},     {0, 0},
+		     {254, 0},	{256, 0},    {65534, 0},     {65536, 0},
+		     {-255, 0}, {-65535, 0}, {INT32_MAX, 0}, {INT32_MIN, 0}};
 	for (auto c : cases)
 		EXPECT_EQ(trelbts_par_is_erased(c.value), c.erased) << c.value;
 }
@@ -98,6 +100,7 @@ struct get_int_case {
 	int32_t value;
 };
 
+// clang-format off
 const get_int_case get_int_cases[] = {
 	{"plain number", "42", 0, 42},
 	{"leading white space and trailing text", "  42 and more", 0, 42},
@@ -127,6 +130,7 @@ const get_int_case get_int_cases[] = {
 	{"binary junk", "\xff\xfe\x01\x80", -EIO, untouched},
 	{"no file", std::nullopt, -ENOENT, untouched},
 };
+// clang-format on
 
 TEST_F(Dir, GetIntScansTheLeadingDecimalNumber)
 {
@@ -139,7 +143,8 @@ TEST_F(Dir, GetIntScansTheLeadingDecimalNumber)
 		EXPECT_EQ(trelbts_par_get_int(TRELBTS_PAR_SERIAL_NR, &v), c.rc);
 		EXPECT_EQ(v, c.value);
 	}
-	std::printf("figures: bad input: %zu parameter file contents scanned\n", std::size(get_int_cases));
+	std::printf("figures: bad input: %zu parameter file contents scanned\n",
+		    std::size(get_int_cases));
 }
 
 TEST_F(Dir, GetOfADirectoryIsAReadError)
@@ -151,8 +156,9 @@ TEST_F(Dir, GetOfADirectoryIsAReadError)
 	EXPECT_EQ(v, untouched);
 	EXPECT_EQ(trelbts_par_get_buf(TRELBTS_PAR_BOOT_COUNT, buf, sizeof buf), -EIO);
 	EXPECT_EQ(trelbts_par_add_int(TRELBTS_PAR_BOOT_COUNT, 1, &v), -EIO);
-	EXPECT_EQ(trelbts_par_set_int_if(TRELBTS_PAR_BOOT_COUNT, 1,
-					 [](const int32_t *, void *) { return 1; }, nullptr),
+	EXPECT_EQ(trelbts_par_set_int_if(
+			  TRELBTS_PAR_BOOT_COUNT, 1, [](const int32_t *, void *) { return 1; },
+			  nullptr),
 		  -EIO);
 }
 
@@ -227,7 +233,8 @@ TEST_F(OpenDir, FilesWithoutPermissionGiveTheOpenError)
 	put("hours-running", "5", 0644);
 	put("serial-nr", "42", 0);
 	put("key", "abc", 0444);
-	EXPECT_EQ(as_nobody(base, {"get-int", "hours-running"}), "0 5\n") << "the user reaches the files";
+	EXPECT_EQ(as_nobody(base, {"get-int", "hours-running"}), "0 5\n")
+		<< "the user reaches the files";
 	EXPECT_EQ(as_nobody(base, {"get-int", "serial-nr"}), "-13\n");
 	EXPECT_EQ(as_nobody(base, {"set-int", "key", "1"}), "-13\n");
 	EXPECT_EQ(as_nobody(base, {"set-buf", "key", "x"}), "-13\n");
@@ -252,10 +259,16 @@ TEST_F(Dir, SetIntLeavesTheNumberAloneInTheFile)
 		std::string before;
 		int32_t value;
 		const char *bytes;
-	} cases[] = {{longer, -1, "-1"}, {longer, 0, "0"}, {longer, 42, "42"},
-		     {longer, INT32_MAX, "2147483647"}, {longer, INT32_MIN, "-2147483648"},
-		     {"7", 123456, "123456"}, {"", 42, "42"}, {"-9", 10, "10"},
-		     {"5\n", 6, "6"}, {"7 trailing spaces of a killed write   ", 8, "8"},
+	} cases[] = {{longer, -1, "-1"},
+		     {longer, 0, "0"},
+		     {longer, 42, "42"},
+		     {longer, INT32_MAX, "2147483647"},
+		     {longer, INT32_MIN, "-2147483648"},
+		     {"7", 123456, "123456"},
+		     {"", 42, "42"},
+		     {"-9", 10, "10"},
+		     {"5\n", 6, "6"},
+		     {"7 trailing spaces of a killed write   ", 8, "8"},
 		     {std::string(200, ' ') + "5", 3, "3"}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE("'" + c.before + "'");
@@ -302,23 +315,70 @@ TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
 		std::string out, err;
 		std::optional<std::string> after;
 	} cases[] = {
-		{"the tool over a value of the same length", "serial-nr", "1234567",
-		 {TRELBTS_TOOL, "--void-warranty", "-w", "7654321", "serial-nr"}, "3",
-		 notice + "status 1\n", tool_texts::text(tool_texts::msg::error, -EFBIG), "1234567"},
-		{"an addition that keeps the length", "boot-count", "1999999",
-		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"}, "3", "-27\nstatus 0\n", "", "1999999"},
-		{"a set into an empty file", "hours-running", "", {TRELBTS_STORE_OP, "set-int", "hours-running", "123"},
-		 "2", "-27\nstatus 0\n", "", ""},
-		{"a shorter value over a file longer than the limit", "hours-running", "1234567",
-		 {TRELBTS_STORE_OP, "set-int", "hours-running", "5"}, "3", "-27\nstatus 0\n", "", "1234567"},
-		{"a set that would create its file", "vswr-max", std::nullopt,
-		 {TRELBTS_STORE_OP, "set-int", "vswr-max", "123"}, "2", "-27\nstatus 0\n", "", std::nullopt},
-		{"raw bytes", "key", "abc", {TRELBTS_STORE_OP, "set-buf", "key", "abcdef"}, "4",
-		 "-27\nstatus 0\n", "", "abc"},
-		{"the GPS fix", "gps-fix", "5", {TRELBTS_STORE_OP, "set-gps", "gps-fix", "-300"}, "3",
-		 "-27\nstatus 0\n", "", "5"},
-		{"a write within the limit", "hours-running", "7", {TRELBTS_STORE_OP, "set-int", "hours-running", "42"},
-		 "2", "0\nstatus 0\n", "", "42"},
+		{"the tool over a value of the same length",
+		 "serial-nr",
+		 "1234567",
+		 {TRELBTS_TOOL, "--void-warranty", "-w", "7654321", "serial-nr"},
+		 "3",
+		 notice + "status 1\n",
+		 tool_texts::text(tool_texts::msg::error, -EFBIG),
+		 "1234567"},
+		{"an addition that keeps the length",
+		 "boot-count",
+		 "1999999",
+		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"},
+		 "3",
+		 "-27\nstatus 0\n",
+		 "",
+		 "1999999"},
+		{"a set into an empty file",
+		 "hours-running",
+		 "",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "123"},
+		 "2",
+		 "-27\nstatus 0\n",
+		 "",
+		 ""},
+		{"a shorter value over a file longer than the limit",
+		 "hours-running",
+		 "1234567",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "5"},
+		 "3",
+		 "-27\nstatus 0\n",
+		 "",
+		 "1234567"},
+		{"a set that would create its file",
+		 "vswr-max",
+		 std::nullopt,
+		 {TRELBTS_STORE_OP, "set-int", "vswr-max", "123"},
+		 "2",
+		 "-27\nstatus 0\n",
+		 "",
+		 std::nullopt},
+		{"raw bytes",
+		 "key",
+		 "abc",
+		 {TRELBTS_STORE_OP, "set-buf", "key", "abcdef"},
+		 "4",
+		 "-27\nstatus 0\n",
+		 "",
+		 "abc"},
+		{"the GPS fix",
+		 "gps-fix",
+		 "5",
+		 {TRELBTS_STORE_OP, "set-gps", "gps-fix", "-300"},
+		 "3",
+		 "-27\nstatus 0\n",
+		 "",
+		 "5"},
+		{"a write within the limit",
+		 "hours-running",
+		 "7",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "42"},
+		 "2",
+		 "0\nstatus 0\n",
+		 "",
+		 "42"},
 	};
 	for (const auto &c : cases) {
 		for (bool ignored : {false, true}) {
@@ -496,7 +556,8 @@ TEST_F(Dir, AddIntCountsWithinInt32)
 		{"past the smallest int", "-2147483648", -1, -ERANGE, untouched, "-2147483648"},
 		{"an empty file", "", 1, -EIO, untouched, ""},
 		{"no number", "abc", 1, -EIO, untouched, "abc"},
-		{"a missing file is not created", std::nullopt, 1, -ENOENT, untouched, std::nullopt},
+		{"a missing file is not created", std::nullopt, 1, -ENOENT, untouched,
+		 std::nullopt},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);

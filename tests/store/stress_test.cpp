@@ -48,8 +48,8 @@ const std::string warn = msg::void_warranty;
 
 std::string describe(const std::string &what, const result &r)
 {
-	return what + ": status " + std::to_string(r.status) + ", stdout '" + r.out + "', stderr '" +
-	       r.err + "'";
+	return what + ": status " + std::to_string(r.status) + ", stdout '" + r.out +
+	       "', stderr '" + r.err + "'";
 }
 
 // When a worker stops: a writer at the end of its seconds, a reader once the stop file is
@@ -70,7 +70,8 @@ tally write_loop(const std::vector<std::string> &values, const until &u)
 	for (size_t i = 0; !u.reached(); ++i) {
 		const std::string &v = values[i % values.size()];
 		result r = tool({"--void-warranty", "-w", v, "serial-nr"});
-		if (r.status == 0 && r.out == warn + text(msg::written, "serial-nr", std::atoi(v.c_str())) &&
+		if (r.status == 0 &&
+		    r.out == warn + text(msg::written, "serial-nr", std::atoi(v.c_str())) &&
 		    r.err.empty())
 			++t.whole;
 		else if (r.err == text(msg::error, -EAGAIN))
@@ -104,7 +105,8 @@ tally store_read_loop(const std::set<std::string> &written, const until &u)
 		if (rc == 0 && written.count(std::to_string(v)))
 			++t.whole;
 		else if (t.bad.size() < max_bad)
-			t.bad.push_back("store read: " + std::to_string(rc) + " " + std::to_string(v));
+			t.bad.push_back("store read: " + std::to_string(rc) + " " +
+					std::to_string(v));
 	}
 	return t;
 }
@@ -127,7 +129,8 @@ tally parse(const result &r)
 		at = nl == std::string::npos ? r.out.size() : nl + 1;
 		if (line == 0) {
 			const size_t gap = l.find(' ');
-			if (gap == std::string::npos || !trelbts::parse_decimal(l.substr(0, gap), t.whole) ||
+			if (gap == std::string::npos ||
+			    !trelbts::parse_decimal(l.substr(0, gap), t.whole) ||
 			    !trelbts::parse_decimal(l.substr(gap + 1), t.again))
 				t.bad.push_back("worker's counts: '" + l + "'");
 		} else
@@ -221,7 +224,8 @@ TEST_F(Stress, OfGuardedWritersRacingForAnErasedValueExactlyOneWrites)
 		std::vector<started> children;
 		for (int n = 0; n < writers; ++n) {
 			std::vector<std::string> words = launcher();
-			words.insert(words.end(), {TRELBTS_TOOL, "-w", std::to_string(n), "serial-nr"});
+			words.insert(words.end(),
+				     {TRELBTS_TOOL, "-w", std::to_string(n), "serial-nr"});
 			children.push_back(start(words, nullptr));
 		}
 		int won = -1;
@@ -229,8 +233,8 @@ TEST_F(Stress, OfGuardedWritersRacingForAnErasedValueExactlyOneWrites)
 			result r = wait(children[n]);
 			if (r.status == 0 && r.out == text(msg::written, "serial-nr", n) &&
 			    r.err.empty()) {
-				EXPECT_EQ(won, -1) << "round " << rounds << ": writers " << won << " and " << n
-						   << " both reported success";
+				EXPECT_EQ(won, -1) << "round " << rounds << ": writers " << won
+						   << " and " << n << " both reported success";
 				won = n;
 			} else if (!(r.status == 1 && r.out.empty() && r.err == msg::already_set)) {
 				ADD_FAILURE() << describe("round " + std::to_string(rounds), r);
@@ -250,13 +254,15 @@ int main(int argc, char **argv)
 {
 	if (argc == 5 && std::string_view(argv[1]) == "--worker") {
 		int n = 0, seconds = 0;
-		if (!trelbts::parse_decimal(argv[2], n) || !trelbts::parse_decimal(argv[3], seconds))
+		if (!trelbts::parse_decimal(argv[2], n) ||
+		    !trelbts::parse_decimal(argv[3], seconds))
 			return 2;
 		const auto now = std::chrono::steady_clock::now();
 		const int kind = worker_kind(n);
 		// A reader stops at the stop file, or a minute late should the test have died.
-		const until u = kind == 0 ? until{now + std::chrono::seconds(seconds), ""}
-					  : until{now + std::chrono::seconds(seconds + 60), argv[4]};
+		const until u = kind == 0
+					? until{now + std::chrono::seconds(seconds), ""}
+					: until{now + std::chrono::seconds(seconds + 60), argv[4]};
 		switch (kind) {
 		case 0:
 			print(write_loop(writes[n], u));

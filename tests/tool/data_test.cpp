@@ -42,6 +42,7 @@ class Data : public Kept {};
 TEST_P(Data, Runs) { check(GetParam()); }
 
 // -J with a read, --all and --all NAME...: the values and the codes of what was not read.
+// clang-format off
 const kept_case read_cases[] = {
 	{"a read", {{"serial-nr", "42"}}, {"-J", "serial-nr"}, 0, {{"serial-nr", "42"}}},
 	{"long option after the name", {{"serial-nr", "42"}}, {"serial-nr", "--json"}, 0, {}},
@@ -68,11 +69,13 @@ const kept_case read_cases[] = {
 	 2,
 	 {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(JsonRead, Data, testing::ValuesIn(read_cases), kept_case_name);
 
 // -J with --check: differences and unreadable parameters in the file's order.
 const std::vector<file> checked = {{"serial-nr", "abc"}, {"boot-count", ""}, {"temp-pa-max", "1"},
-				   {"vswr-max", "7"}, {"key", "7"}, {"gps-fix", "-300"}};
+				   {"vswr-max", "7"},	 {"key", "7"},	     {"gps-fix", "-300"}};
+// clang-format off
 const kept_case check_cases[] = {
 	{"a difference and the key's, as the page shows them",
 	 files_and_batch(checked, "vswr-max=8\nkey=1\n"), {"-J", "-c", batch}, 1, {}},
@@ -102,12 +105,14 @@ const kept_case check_cases[] = {
 	{"a missing file prints no object", checked, {"-J", "-c", batch}, 2,
 	 {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(JsonCheck, Data, testing::ValuesIn(check_cases), kept_case_name);
 
 // -J with -w and --file: what was written and what was left as it was, in the run's order,
 // and what kept the run from writing: each refusal with what the board holds (the key's
 // values never), each parameter that could not be read with its code.
 const std::string three = "temp-pa-max=85\nserial-nr=42\nboot-count=7\n";
+// clang-format off
 const kept_case write_cases[] = {
 	{"a write", {{"serial-nr", "-1"}}, {"-J", "-w", "42", "serial-nr"}, 0,
 	 {{"serial-nr", "42"}}},
@@ -174,10 +179,12 @@ const kept_case write_cases[] = {
 	{"a name with the file prints no object", files_and_batch(partly_done, three),
 	 {"-J", "-f", batch, "serial-nr"}, 2, partly_done},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(JsonWrite, Data, testing::ValuesIn(write_cases), kept_case_name);
 
 // -J -V: the version, the directory built in, every name and the secret ones; -J and the
 // command line.
+// clang-format off
 const kept_case usage_cases[] = {
 	{"the version", {}, {"-J", "-V"}, 0, {}},
 	{"the version, long options", {}, {"--version", "--json"}, 0, {}},
@@ -202,9 +209,11 @@ const kept_case usage_cases[] = {
 	 2,
 	 {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(JsonUsage, Data, testing::ValuesIn(usage_cases), kept_case_name);
 
 // --prometheus [NAME...]: --all's parameters and statuses, as metrics; never the key.
+// clang-format off
 const kept_case metrics_cases[] = {
 	{"the board", board(), {"--prometheus"}, 0, board()},
 	{"a full board as the page shows it, shortened",
@@ -240,6 +249,7 @@ const kept_case metrics_cases[] = {
 	 {}},
 	{"--prometheus takes no value", board(), {"--prometheus=boot-count"}, 2, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Metrics, Data, testing::ValuesIn(metrics_cases), kept_case_name);
 
 // Stderr and the status are as without -J, with every notice moved there ahead of the
@@ -301,6 +311,7 @@ TEST_P(Mirror, StderrAndStatusAsWithoutIt)
 	}
 }
 
+// clang-format off
 const mirror_case mirror_cases[] = {
 	{"a read", board(), {"serial-nr"}},
 	{"a failed read", {}, {"serial-nr"}},
@@ -326,8 +337,11 @@ const mirror_case mirror_cases[] = {
 	{"the version", {}, {"--void-warranty", "-V"}},
 	{"a usage error", {}, {"--void-warranty", "-w"}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Runs, Mirror, testing::ValuesIn(mirror_cases),
-			 [](const testing::TestParamInfo<mirror_case> &i) { return test_name(i.param.what); });
+			 [](const testing::TestParamInfo<mirror_case> &i) {
+				 return test_name(i.param.what);
+			 });
 
 // Output that cannot be written turns a success into a failure, with -J and the metrics.
 TEST_F(Board, DataThatCannotBeWrittenFailsARun)
@@ -335,10 +349,16 @@ TEST_F(Board, DataThatCannotBeWrittenFailsARun)
 	for (const auto &args : std::vector<std::vector<std::string>>{
 		     {"-J", "serial-nr"}, {"-J", "-a"}, {"--prometheus"}, {"-J", "-V"}}) {
 		SCOPED_TRACE(args.back());
-		check({"to a full device", board(), args, "", stdout_failed(ENOSPC), 1, {}}, out::full);
+		check({"to a full device", board(), args, "", stdout_failed(ENOSPC), 1, {}},
+		      out::full);
 	}
-	check({"a write to a full device", {{"serial-nr", "-1"}}, {"-J", "-w", "3", "serial-nr"}, "",
-	       stdout_failed(ENOSPC), 1, {{"serial-nr", "3"}}},
+	check({"a write to a full device",
+	       {{"serial-nr", "-1"}},
+	       {"-J", "-w", "3", "serial-nr"},
+	       "",
+	       stdout_failed(ENOSPC),
+	       1,
+	       {{"serial-nr", "3"}}},
 	      out::full);
 }
 
@@ -351,8 +371,13 @@ TEST_F(Board, TwoNamesOfOneFile)
 	scratch::put("batch", "boot-count=3\ntemp-soc-max=4\n");
 	check(kept_case{"a run", {}, {"-J", "-f", batch}, 1, {{"boot-count", "-1"}}});
 	check(kept_case{"a dry run", {}, {"-J", "-nf", batch}, 1, {{"boot-count", "-1"}}});
-	check({"a read", {}, {"-a", "temp-soc-max", "boot-count"}, "temp-soc-max=-1\nboot-count=-1\n", "",
-	       0, {}});
+	check({"a read",
+	       {},
+	       {"-a", "temp-soc-max", "boot-count"},
+	       "temp-soc-max=-1\nboot-count=-1\n",
+	       "",
+	       0,
+	       {}});
 }
 
 // A write that fails gives the code of its error line in "failed"; the run stops there. The
@@ -361,7 +386,8 @@ TEST_F(Board, TwoNamesOfOneFile)
 TEST_F(Board, AFailedWriteGivesItsCode)
 {
 	fs::create_symlink("/proc/self/oom_score_adj", scratch::path("boot-count"));
-	check(kept_case{"a write", {}, {"--void-warranty", "-J", "-w", "5000", "boot-count"}, 1, {}});
+	check(kept_case{
+		"a write", {}, {"--void-warranty", "-J", "-w", "5000", "boot-count"}, 1, {}});
 	check(kept_case{"a run",
 			{{"serial-nr", "-1"},
 			 {"vswr-max", "-1"},
@@ -385,8 +411,9 @@ bool locked(const char *name)
 // left.
 TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 {
-	for (const auto &args : std::vector<std::vector<std::string>>{
-		     {"-a", "boot-count", "serial-nr"}, {"--prometheus", "boot-count", "serial-nr"}}) {
+	for (const auto &args :
+	     std::vector<std::vector<std::string>>{{"-a", "boot-count", "serial-nr"},
+						   {"--prometheus", "boot-count", "serial-nr"}}) {
 		SCOPED_TRACE(args[0]);
 		scratch::put("serial-nr", "7");
 		scratch::put("boot-count", "-1");
@@ -397,13 +424,15 @@ TEST_F(Board, NamesAreReadUnderLocksHeldTogether)
 		words.insert(words.end(), args.begin(), args.end());
 		started s = start(words, nullptr);
 		// serial-nr comes first in catalogue order: once the run holds it, it waits for
-		// boot-count, and the state lasts the whole lock deadline. The bound only ends a run
-		// that never gets there, however slowly it starts (memcheck, which runs the tool in
-		// a child of its wrapper, on two cores).
-		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
+		// boot-count, and the state lasts the whole lock deadline. The bound only ends a
+		// run that never gets there, however slowly it starts (memcheck, which runs the
+		// tool in a child of its wrapper, on two cores).
+		const auto end =
+			std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
 		while (!locked("serial-nr") && std::chrono::steady_clock::now() < end)
 			std::this_thread::sleep_for(1ms);
-		EXPECT_TRUE(locked("serial-nr")) << "serial-nr is not locked while boot-count is waited for";
+		EXPECT_TRUE(locked("serial-nr"))
+			<< "serial-nr is not locked while boot-count is waited for";
 		ASSERT_EQ(ftruncate(holder, 0), 0);
 		ASSERT_EQ(pwrite(holder, "3", 1, 0), 1);
 		close(holder);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Provisioning files (--file): their text, the run of their values, a run again, and a
 // file on stdin.
+#include "tool_cases.h"
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "tool_cases.h"
 
 namespace tool_tests {
 namespace {
@@ -15,6 +15,7 @@ class File : public Kept {};
 TEST_P(File, Runs) { check(GetParam()); }
 
 const std::string nul_line("serial-nr=1\0\n", 13);
+// clang-format off
 const kept_case file_cases[] = {
 	{"malformed line", with_batch("serial-nr=1\nserial-nr\n"), {"-f", batch}, 2, set_files},
 	{"every problem, in file order",
@@ -48,6 +49,7 @@ const kept_case file_cases[] = {
 	 {"-f", batch, "serial-nr"}, 2, set_files},
 	{"a missing file with a name", set_files, {"serial-nr", "--file=" + batch}, 2, set_files},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(File, File, testing::ValuesIn(file_cases), kept_case_name);
 
 // A file cut inside its last line, as a full disk, a dropped copy or a killed generator
@@ -58,6 +60,7 @@ std::vector<file> cut_at(std::size_t bytes)
 {
 	return files_and_batch(cut_board, cut_file.substr(0, bytes));
 }
+// clang-format off
 const kept_case cut_cases[] = {
 	{"cut inside a number", cut_at(30), {"-f", batch}, 2, cut_board},
 	{"cut just before the line end", cut_at(cut_file.size() - 1), {"-f", batch}, 2,
@@ -74,6 +77,7 @@ const kept_case cut_cases[] = {
 	{"whole, with a CR at the very end", files_and_batch(cut_board, "serial-nr=1234567\r"),
 	 {"-f", batch}, 0, {{"serial-nr", "1234567"}}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Cut, File, testing::ValuesIn(cut_cases), kept_case_name);
 
 // An erased pattern, however it is spelt, is no value to provision: the board would read it
@@ -83,9 +87,11 @@ const std::vector<file> fresh_board = {
 	{"boot-count", "-1"}, {"serial-nr", "-1"}, {"temp-tx-max", "-1"}, {"pwr-pa-max", "-1"}};
 const std::vector<file> provisioned = {
 	{"boot-count", "7"}, {"serial-nr", "1234567"}, {"temp-tx-max", "85"}, {"pwr-pa-max", "40"}};
-const std::string erased_lines = "boot-count=7\nserial-nr=-1\ntemp-tx-max=+255\npwr-pa-max=065535\n";
+const std::string erased_lines =
+	"boot-count=7\nserial-nr=-1\ntemp-tx-max=+255\npwr-pa-max=065535\n";
 const std::vector<file> erased_by_placeholders = {
 	{"boot-count", "7"}, {"serial-nr", "-1"}, {"temp-tx-max", "255"}, {"pwr-pa-max", "65535"}};
+// clang-format off
 const kept_case erased_cases[] = {
 	{"on a fresh board", files_and_batch(fresh_board, erased_lines), {"-f", batch}, 2,
 	 fresh_board},
@@ -109,13 +115,15 @@ const kept_case erased_cases[] = {
 	{"a check compares erased values as values", files_and_batch(fresh_board, erased_lines),
 	 {"-c", batch}, 1, fresh_board},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Erased, File, testing::ValuesIn(erased_cases), kept_case_name);
 
 // Runs of a provisioning file without problems: everything is checked under the locks
 // before anything is written, then the values are written in the file's order.
 std::vector<file> erased_and_batch(std::string bytes, std::vector<file> more = {})
 {
-	std::vector<file> f = {{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
+	std::vector<file> f = {
+		{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
 	f.insert(f.end(), more.begin(), more.end());
 	f.push_back({"batch", std::move(bytes)});
 	return f;
@@ -138,6 +146,7 @@ const std::vector<file> pa_then_serial_written = {
 const std::vector<file> untouched = {
 	{"serial-nr", "-1"}, {"temp-pa-max", "255"}, {"boot-count", "65535"}};
 
+// clang-format off
 const kept_case provision_cases[] = {
 	{"values written in the file's order", erased_and_batch(pa_then_serial), {"-f", batch}, 0,
 	 pa_then_serial_written},
@@ -192,9 +201,11 @@ const kept_case provision_cases[] = {
 	{"a dry run does not change a read", erased_and_batch(""), {"-n", "serial-nr"}, 0,
 	 untouched},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Provision, File, testing::ValuesIn(provision_cases), kept_case_name);
 
 // A provisioning run again: what the board holds already is left as it is.
+// clang-format off
 const kept_case rerun_cases[] = {
 	{"equal lines are unchanged, in the file's order",
 	 files_and_batch(partly_done, "temp-pa-max=85\nserial-nr=42\nboot-count=7\n"), {"-f", batch}, 0,
@@ -224,10 +235,12 @@ const kept_case rerun_cases[] = {
 	{"-w writes an equal erased value", partly_done, {"-w", "255", "temp-pa-max"}, 0,
 	 partly_done},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Rerun, File, testing::ValuesIn(rerun_cases), kept_case_name);
 
 // The board-wide actions show the key by its name alone, whatever it holds and whatever is
 // written; a read or a write that names it shows its values.
+// clang-format off
 const kept_case key_cases[] = {
 	{"a run",
 	 files_and_batch({{"key", "-1"}, {"serial-nr", "-1"}}, "key=73105\nserial-nr=42\n"),
@@ -252,6 +265,7 @@ const kept_case key_cases[] = {
 	 {{"key", "-1"}}},
 	{"a read names it", {{"key", "48213"}}, {"key"}, 0, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Key, File, testing::ValuesIn(key_cases), kept_case_name);
 
 // Re-run on a board that holds every value: not one file is touched.
@@ -290,7 +304,8 @@ TEST_F(Board, TwoNamesOfOneFileAreRefusedAtOnce)
 				std::filesystem::create_hard_link(scratch::path("boot-count"),
 								  scratch::path("temp-soc-max"));
 			else
-				std::filesystem::create_symlink("boot-count", scratch::path("temp-soc-max"));
+				std::filesystem::create_symlink("boot-count",
+								scratch::path("temp-soc-max"));
 			scratch::put("batch", lines);
 			std::vector<std::string> args = {"-f", batch};
 			if (*dry)
@@ -311,11 +326,20 @@ TEST_F(Board, AProvisioningFileOnAClosedStdin)
 	for (const std::string action : {"-f", "-c"}) {
 		const bool run = action == "-f";
 		for (const char *name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
-			check({name, with_batch("serial-nr=42\n"), {action, name}, "", file_error(name, EBADF),
-			       2, set_files},
+			check({name,
+			       with_batch("serial-nr=42\n"),
+			       {action, name},
+			       "",
+			       file_error(name, EBADF),
+			       2,
+			       set_files},
 			      out::pipe, nullptr, closed_in);
-			check({name, with_batch("serial-nr=42\n"), {"-n", action, name},
-			       run ? would("serial-nr", 42) : differs("serial-nr", 42, 65535), "", run ? 0 : 1,
+			check({name,
+			       with_batch("serial-nr=42\n"),
+			       {"-n", action, name},
+			       run ? would("serial-nr", 42) : differs("serial-nr", 42, 65535),
+			       "",
+			       run ? 0 : 1,
 			       set_files},
 			      out::pipe, batch.c_str());
 		}
@@ -336,6 +360,7 @@ TEST_F(Board, AProvisioningFileOnAClosedStdin)
 class FileOnStdin : public Kept {};
 TEST_P(FileOnStdin, Runs) { check(GetParam(), out::pipe, batch.c_str()); }
 
+// clang-format off
 const kept_case stdin_cases[] = {
 	{"problems are reported as lines of -", with_batch("serial-nr=1\nfoo=2\n\nbar\r\n"),
 	 {"-f", "-"}, 2, set_files},
@@ -354,12 +379,18 @@ const kept_case stdin_cases[] = {
 	{"an erased pattern on stdin with the override", files_and_batch(provisioned, erased_lines),
 	 {"--void-warranty", "-f", "-"}, 0, erased_by_placeholders},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Stdin, FileOnStdin, testing::ValuesIn(stdin_cases), kept_case_name);
 
 TEST_F(FileOnStdin, ADirectoryOnStdin)
 {
-	check({"directory on stdin", set_files, {"-f", "-"}, "",
-	       file_error("-", EISDIR), 2, set_files},
+	check({"directory on stdin",
+	       set_files,
+	       {"-f", "-"},
+	       "",
+	       file_error("-", EISDIR),
+	       2,
+	       set_files},
 	      out::pipe, batch_dir.c_str());
 }
 

@@ -54,6 +54,7 @@ struct string_case {
 };
 
 const std::string fffd = "\\ufffd";
+// clang-format off
 const string_case string_cases[] = {
 	{"plain ASCII", "/var/run/trelbts-mgr", "/var/run/trelbts-mgr"},
 	{"empty", "", ""},
@@ -74,6 +75,7 @@ const string_case string_cases[] = {
 	{"a sequence cut short by the end", "\xe2\x82", fffd + fffd},
 	{"a sequence cut short by ASCII", "\xf0\x9f\x98\"", fffd + fffd + fffd + "\\\""},
 };
+// clang-format on
 
 TEST(JsonString, IsEscapedAsRfc8259Asks)
 {
@@ -120,7 +122,10 @@ TEST(JsonWriter, PutsCommasAndColonsAtEveryDepth)
 		w.end_object();
 		w.end_line();
 	});
-	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})" "\n");
+	EXPECT_EQ(
+		s,
+		R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})"
+		"\n");
 }
 
 // The objects' rules that the tool's runs reach only through rare failures; each object is
@@ -140,7 +145,8 @@ TEST(JsonObjects, SayWhatTheRunFound)
 	EXPECT_TRUE(prints("a_check_unread",
 			   printed([&](std::FILE *f) { json::print_check(f, unread, 1); })));
 	// The key's values never: only that it differs.
-	const comparison key[] = {{TRELBTS_PAR_KEY, 0, 424242, 7}, {TRELBTS_PAR_VSWR_MAX, 0, 2, 3},
+	const comparison key[] = {{TRELBTS_PAR_KEY, 0, 424242, 7},
+				  {TRELBTS_PAR_VSWR_MAX, 0, 2, 3},
 				  {TRELBTS_PAR_BOOT_COUNT, 0, 4, 4}};
 	EXPECT_TRUE(prints("a_check_of_the_key",
 			   printed([&](std::FILE *f) { json::print_check(f, key, 3); })));
@@ -154,8 +160,9 @@ TEST(JsonObjects, SayWhatTheRunFound)
 	c.unchanged.add(TRELBTS_PAR_SERIAL_NR);
 	EXPECT_TRUE(prints("written_once",
 			   printed([&](std::FILE *f) { json::print_changes(f, false, c); })));
-	EXPECT_TRUE(prints("a_dry_run_of_nothing",
-			   printed([&](std::FILE *f) { json::print_changes(f, true, changes{}); })));
+	EXPECT_TRUE(prints("a_dry_run_of_nothing", printed([&](std::FILE *f) {
+				   json::print_changes(f, true, changes{});
+			   })));
 	// Failed writes with their codes, in the run's order: one whose file holds its new value
 	// is written as well, one whose file holds what it held is in no other list.
 	changes failed;
@@ -195,6 +202,7 @@ std::string family(const char *head, const std::vector<std::string> &samples)
 	return s;
 }
 
+// clang-format off
 const metrics_case metrics_cases[] = {
 	{"every family, each in the readings' order",
 	 {{TRELBTS_PAR_SERIAL_NR, 0, 1234567}, {TRELBTS_PAR_VSWR_MAX, -5, 0},
@@ -217,6 +225,7 @@ const metrics_case metrics_cases[] = {
 	  {TRELBTS_PAR_KEY, 0, -1}}},
 	{"nothing at all: the build alone", {}},
 };
+// clang-format on
 
 TEST(Metrics, FamiliesSamplesAndNeverTheKey)
 {
@@ -237,7 +246,8 @@ TEST(Metrics, ASampleLongerThanTheBufferComesOutWhole)
 {
 	const std::string version(5000, '7');
 	EXPECT_EQ(printed([&](std::FILE *f) { metrics::print(f, nullptr, 0, version.c_str()); }),
-		  family(metrics::build_metric, {"trelbts_util_build_info{version=\"" + version + "\"} 1"}));
+		  family(metrics::build_metric,
+			 {"trelbts_util_build_info{version=\"" + version + "\"} 1"}));
 }
 
 // Each limit, a catalogue's "*-max" parameter, is in the family of its quantity, which its
@@ -248,14 +258,16 @@ TEST(Metrics, EachLimitInTheFamilyOfItsQuantity)
 	std::vector<reading> all;
 	std::vector<std::string> want;
 	std::size_t limits = 0;
-	const std::pair<std::string, std::string> quantities[] = {{"temp-", "trelbts_temperature_limit"},
-								  {"volt-", "trelbts_supply_voltage_limit"},
-								  {"pwr-", "trelbts_power_limit"},
-								  {"vswr-", "trelbts_vswr_limit"}};
+	const std::pair<std::string, std::string> quantities[] = {
+		{"temp-", "trelbts_temperature_limit"},
+		{"volt-", "trelbts_supply_voltage_limit"},
+		{"pwr-", "trelbts_power_limit"},
+		{"vswr-", "trelbts_vswr_limit"}};
 	for (const auto &[prefix, metric] : quantities)
 		for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
 			const std::string name = p->name;
-			if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, "-max") == 0)
+			if (name.rfind(prefix, 0) == 0 && name.size() > 4 &&
+			    name.compare(name.size() - 4, 4, "-max") == 0)
 				want.push_back(metric + "{name=\"" + name + "\"} 7");
 		}
 	for (const trelbts_value_name *p = trelbts_par_names; p->name; ++p) {
@@ -266,7 +278,8 @@ TEST(Metrics, EachLimitInTheFamilyOfItsQuantity)
 	const std::string out =
 		printed([&](std::FILE *f) { metrics::print(f, all.data(), all.size(), "1.2.3"); });
 	std::vector<std::string> got;
-	for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+	for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos;
+	     at = end + 1) {
 		const std::string line = out.substr(at, end - at);
 		if (line[0] != '#' && line.find("_limit{") != std::string::npos)
 			got.push_back(line);

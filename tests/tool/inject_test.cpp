@@ -7,8 +7,8 @@
 // named, one that is not there is not.
 #include <algorithm>
 #include <csignal>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -73,15 +73,15 @@ void PrintTo(const inject_case &c, std::ostream *os) { *os << c.what; }
 
 std::vector<std::string> strace(const inject_case &c)
 {
-	std::vector<std::string> words = {"/proc/self/exe", with_default_signals, TRELBTS_STRACE,
-					  "-f", "-o", "/dev/null"};
+	std::vector<std::string> words = {
+		"/proc/self/exe", with_default_signals, TRELBTS_STRACE, "-f", "-o", "/dev/null"};
 	if (c.as_spawned)
 		words.erase(words.begin(), words.begin() + 2);
 	for (const char *name : c.watched)
 		words.insert(words.end(), {"-P", scratch::path(name).string()});
 	for (const inject &i : c.injects)
 		words.insert(words.end(), {"-e", std::string("inject=") + i.syscall + ":" + i.what +
-							  ":when=" + std::to_string(i.when)});
+							 ":when=" + std::to_string(i.when)});
 	words.push_back("--");
 	return words;
 }
@@ -115,12 +115,15 @@ TEST_P(Inject, RecordsWhatTheFilesHold)
 }
 
 const std::string three = "serial-nr=5\nboot-count=7\nvswr-max=30\n";
-const std::vector<file> erased = {{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
+const std::vector<file> erased = {
+	{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
 const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
-const std::string three_lines = success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30);
+const std::string three_lines =
+	success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30);
 const std::vector<std::string> three_records = {
 	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
 
+// clang-format off
 const inject_case signal_cases[] = {
 	{"SIGTERM at the first truncation", files_and_batch(erased, three), {"-f", batch},
 	 {"serial-nr"}, {{"ftruncate", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM, three_records,
@@ -152,6 +155,7 @@ const inject_case signal_cases[] = {
 	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGQUIT,
 	 three_records, stored},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Signal, Inject, testing::ValuesIn(signal_cases), inject_name);
 
 // Every signal that the run can hold, at the first write of a run: each waits until the
@@ -170,42 +174,72 @@ std::string signal_name(int s)
 
 std::vector<inject_case> held_cases()
 {
-	const int left_out[] = {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-				SIGTSTP, SIGTTIN, SIGTTOU};
+	const int left_out[] = {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE,
+				SIGILL,	 SIGTSTP, SIGTTIN, SIGTTOU};
 	const int end_nothing[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
 	std::vector<inject_case> v;
 	for (int s = 1; s <= SIGRTMAX; ++s) {
 		if (std::count(std::begin(left_out), std::end(left_out), s))
 			continue;
 		const bool ends = !std::count(std::begin(end_nothing), std::end(end_nothing), s);
-		v.push_back({signal_name(s) + " at the first write", files_and_batch(erased, three),
-			     {"-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=" + std::to_string(s), 1}},
-			     three_lines, "", ends ? 128 + s : 0, three_records, stored});
+		v.push_back({signal_name(s) + " at the first write",
+			     files_and_batch(erased, three),
+			     {"-f", batch},
+			     {"serial-nr"},
+			     {{"pwrite64", "signal=" + std::to_string(s), 1}},
+			     three_lines,
+			     "",
+			     ends ? 128 + s : 0,
+			     three_records,
+			     stored});
 	}
 	// An override keeps its record against the C library's own two as well.
 	for (int s : {32, 33})
-		v.push_back({signal_name(s) + " at an override", {{"serial-nr", "42"}},
-			     {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"},
-			     {{"pwrite64", "signal=" + std::to_string(s), 1}}, warns + success("serial-nr", 43),
-			     "", 128 + s, {"WARNING serial-nr: 42 -> 43, override"}, {{"serial-nr", "43"}}});
+		v.push_back({signal_name(s) + " at an override",
+			     {{"serial-nr", "42"}},
+			     {"--void-warranty", "-w", "43", "serial-nr"},
+			     {"serial-nr"},
+			     {{"pwrite64", "signal=" + std::to_string(s), 1}},
+			     warns + success("serial-nr", 43),
+			     "",
+			     128 + s,
+			     {"WARNING serial-nr: 42 -> 43, override"},
+			     {{"serial-nr", "43"}}});
 	// Inherited ignored, one stays so and ends nothing: the run ends as it would have, or by
 	// the first of the others that came (SIGPIPE last), not by the kernel's order. (strace
 	// injects once per system call: at serial-nr's write, boot-count's cut, vswr-max's
 	// first sync.)
-	v.push_back({"signal 32 inherited ignored", files_and_batch(erased, three), {"-f", batch},
-		     {"serial-nr"}, {{"pwrite64", "signal=32", 1}}, three_lines, "", 0, three_records,
-		     stored, true});
+	v.push_back({"signal 32 inherited ignored",
+		     files_and_batch(erased, three),
+		     {"-f", batch},
+		     {"serial-nr"},
+		     {{"pwrite64", "signal=32", 1}},
+		     three_lines,
+		     "",
+		     0,
+		     three_records,
+		     stored,
+		     true});
 	v.push_back({"signal 32 inherited ignored, then a real-time signal and SIGPIPE",
-		     files_and_batch(erased, three), {"-f", batch}, {"serial-nr", "boot-count", "vswr-max"},
-		     {{"pwrite64", "signal=32", 1}, {"ftruncate", "signal=" + std::to_string(SIGRTMIN + 1), 2},
+		     files_and_batch(erased, three),
+		     {"-f", batch},
+		     {"serial-nr", "boot-count", "vswr-max"},
+		     {{"pwrite64", "signal=32", 1},
+		      {"ftruncate", "signal=" + std::to_string(SIGRTMIN + 1), 2},
 		      {"fsync", "signal=PIPE", 5}},
-		     three_lines, "", 128 + SIGRTMIN + 1, three_records, stored, true});
+		     three_lines,
+		     "",
+		     128 + SIGRTMIN + 1,
+		     three_records,
+		     stored,
+		     true});
 	return v;
 }
 INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_name);
 
 // A write that fails after it changed the file sends the record of the value the file now
 // holds, then its failure; where the old value is back, only the failure.
+// clang-format off
 const inject_case failure_cases[] = {
 	// A shorter value is synchronised before the file is cut to it, and once more after.
 	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch}, {"boot-count"},
@@ -271,6 +305,7 @@ const inject_case failure_cases[] = {
 	 {"--void-warranty", "-w", "43", "serial-nr"}, {}, {{"connect", "error=ENOENT", 1}},
 	 warns + success("serial-nr", 43), "", 0, {}, {{"serial-nr", "43"}}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Failure, Inject, testing::ValuesIn(failure_cases), inject_name);
 
 } // namespace

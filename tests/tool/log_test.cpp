@@ -50,8 +50,9 @@ sockaddr_un log_address()
 // or -1.
 int bind_log(kind k)
 {
-	const int fd = socket(AF_UNIX,
-			      (k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	const int fd = socket(
+		AF_UNIX,
+		(k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	const sockaddr_un a = log_address();
 	if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
 		return fd;
@@ -65,8 +66,9 @@ int bind_log(kind k)
 // connected.
 bool client(kind k, std::vector<int> &fds)
 {
-	const int fd = socket(AF_UNIX,
-			      (k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	const int fd = socket(
+		AF_UNIX,
+		(k == kind::datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (fd < 0)
 		return false;
 	fds.push_back(fd);
@@ -142,7 +144,8 @@ private:
 	received connections() const
 	{
 		received r;
-		for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+		for (int c;
+		     (c = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
 			++r.connections;
 			std::string bytes;
 			char buf[2048];
@@ -152,7 +155,8 @@ private:
 			for (size_t at = 0, end; at < bytes.size(); at = end + 1) {
 				end = bytes.find('\0', at);
 				if (end == std::string::npos) {
-					r.records.push_back(bytes.substr(at) + " (no NUL at its end)");
+					r.records.push_back(bytes.substr(at) +
+							    " (no NUL at its end)");
 					break;
 				}
 				r.records.push_back(bytes.substr(at, end - at));
@@ -176,7 +180,7 @@ struct log_case {
 	const char *what;
 	std::vector<run::file> before;
 	std::vector<std::pair<const char *, const char *>> links; // parameter, target
-	const char *provision;	       // text of the file that stands for FILE in args
+	const char *provision; // text of the file that stands for FILE in args
 	std::vector<std::string> args;
 	int status;
 	std::vector<record> records;
@@ -261,7 +265,8 @@ void expect_records(const std::vector<std::string> &got, const log_case &c, std:
 		EXPECT_EQ(got[i], "<" + std::to_string(LOG_USER | want.severity) + ">" + d->stamp +
 					  "trelbts-util[" + pid + "]: " + want.text + uid);
 		for (const auto &h : c.hidden)
-			EXPECT_EQ(d->without_pid.find(h), std::string::npos) << h << " in " << got[i];
+			EXPECT_EQ(d->without_pid.find(h), std::string::npos)
+				<< h << " in " << got[i];
 	}
 	for (size_t i = c.records.size(); i < got.size(); ++i)
 		ADD_FAILURE() << "record not expected: " << got[i];
@@ -338,6 +343,7 @@ const char *const refusing = "/proc/self/oom_score_adj";
 
 const std::string board_file = "serial-nr=5\nboot-count=7\nvswr-max=30\n";
 
+// clang-format off
 const log_case cases[] = {
 	{"write over an erased value", {{"serial-nr", "-1"}}, {}, nullptr,
 	 {"-w", "1234567", "serial-nr"}, 0, {{LOG_NOTICE, "serial-nr: -1 -> 1234567"}}, {}},
@@ -385,6 +391,7 @@ const log_case cases[] = {
 	{"none for a check", {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}}, {},
 	 board_file.c_str(), {"--check", "FILE"}, 0, {}, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Log, Records, testing::ValuesIn(cases), case_name);
 
 // The records' time is local time as TZ gives it, here 13:30 east of UTC, which is no
@@ -433,11 +440,13 @@ struct nobody {
 	std::optional<kind> bound;
 	bool closed;
 };
+// clang-format off
 const nobody nobodies[] = {
 	{"no socket", std::nullopt, false},
 	{"a datagram socket closed, its path left", kind::datagram, true},
 	{"a stream socket that does not listen", kind::stream, false},
 };
+// clang-format on
 
 // Where no daemon listens, a run that would send records prints, returns and leaves the
 // files as one that is heard.

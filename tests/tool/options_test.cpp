@@ -59,7 +59,8 @@ TEST(Options, EveryLongOptionOfThePageIsAcceptedByTheParser)
 {
 	for (const std::string &name : page_options())
 		EXPECT_NE(trelbts::long_option(name.c_str()), nullptr)
-			<< "the page names --" << name << ", which the parser takes for none or several";
+			<< "the page names --" << name
+			<< ", which the parser takes for none or several";
 }
 
 TEST(Options, EveryLongOptionOfTheParserIsInThePage)
@@ -67,7 +68,8 @@ TEST(Options, EveryLongOptionOfTheParserIsInThePage)
 	const std::set<std::string> page = page_options();
 	for (const option *o = trelbts::long_option_table(); o->name; ++o) {
 		if (o->name[1] != '\0') { // a one-letter row only settles an abbreviation (--v)
-			EXPECT_EQ(page.count(o->name), 1u) << "the page does not name --" << o->name;
+			EXPECT_EQ(page.count(o->name), 1u)
+				<< "the page does not name --" << o->name;
 		}
 	}
 }
@@ -81,6 +83,7 @@ struct promise {
 	bool longer;
 };
 
+// clang-format off
 const promise promised[] = {
 	{"any unambiguous prefix: the example", "hel", "help", false},
 	{"any unambiguous prefix: the example with a value", "wr", "write", false},
@@ -99,6 +102,7 @@ const promise promised[] = {
 	{"the shortest prefix of --prometheus keeps its meaning", "p", "prometheus", true},
 	{"the shortest prefix of --quiet keeps its meaning", "q", "quiet", true},
 };
+// clang-format on
 
 TEST(Options, ThePromisedAbbreviationsMeanWhatThePageSays)
 {
@@ -107,12 +111,14 @@ TEST(Options, ThePromisedAbbreviationsMeanWhatThePageSays)
 		const option *meant = trelbts::long_option(p.means);
 		ASSERT_TRUE(meant && std::string(p.means) == meant->name) << "--" << p.means;
 		const std::string full = p.means;
-		for (std::string typed = p.typed; typed.size() <= (p.longer ? full.size() : typed.size());
+		for (std::string typed = p.typed;
+		     typed.size() <= (p.longer ? full.size() : typed.size());
 		     typed = full.substr(0, typed.size() + 1)) {
 			const option *o = trelbts::long_option(typed.c_str());
 			EXPECT_TRUE(o && o->val == meant->val && o->has_arg == meant->has_arg)
 				<< "--" << typed << " is "
-				<< (o ? std::string("--") + o->name : std::string("unknown or ambiguous"))
+				<< (o ? std::string("--") + o->name
+				      : std::string("unknown or ambiguous"))
 				<< ", not --" << p.means;
 			if (typed.size() == full.size())
 				break;
@@ -157,7 +163,8 @@ std::map<std::string, parser_option> parser_options()
 	std::map<std::string, parser_option> words;
 	for (const option *o = trelbts::long_option_table(); o->name; ++o)
 		if (o->name[1] != '\0')
-			words["--" + std::string(o->name)] = {o->val, o->has_arg == required_argument};
+			words["--" + std::string(o->name)] = {o->val,
+							      o->has_arg == required_argument};
 	for (const char *c = trelbts::short_option_string(); *c; ++c)
 		if (*c != ':')
 			words["-" + std::string(1, *c)] = {*c, c[1] == ':'};
@@ -244,8 +251,9 @@ void expect_one_group_each(const char *where, const std::vector<option_group> &g
 	const auto parser = parser_options();
 	for (const option_group &g : groups)
 		for (const std::string &w : g.words)
-			EXPECT_EQ(parser.count(w), 1u) << where << " names " << w
-						       << ", which the parser does not take: " << g.where;
+			EXPECT_EQ(parser.count(w), 1u)
+				<< where << " names " << w
+				<< ", which the parser does not take: " << g.where;
 	for (const auto &[word, o] : parser) {
 		const option_group *found = nullptr;
 		for (const option_group &g : groups) {
@@ -260,8 +268,11 @@ void expect_one_group_each(const char *where, const std::vector<option_group> &g
 		}
 		const bool has_letter = o.val < 128 && std::isalnum(o.val);
 		if (word.size() > 2 && has_letter) {
-			EXPECT_EQ(found->words.count("-" + std::string(1, static_cast<char>(o.val))), 1u)
-				<< word << " without its letter in " << where << ": " << found->where;
+			EXPECT_EQ(
+				found->words.count("-" + std::string(1, static_cast<char>(o.val))),
+				1u)
+				<< word << " without its letter in " << where << ": "
+				<< found->where;
 		}
 	}
 }

@@ -22,7 +22,10 @@
 
 namespace own_log {
 
-inline std::string failed(const char *what) { return std::string(what) + ": " + std::strerror(errno); }
+inline std::string failed(const char *what)
+{
+	return std::string(what) + ": " + std::strerror(errno);
+}
 
 // The suite's tool sends to this socket, relative: in the program's own directory.
 inline constexpr char log_path[] = TRELBTS_TEST_LOG_SOCKET;
@@ -80,7 +83,7 @@ private:
 		if (text == std::string_view::npos || (pri & LOG_FACMASK) != LOG_USER ||
 		    s.size() < uid.size() || s.substr(s.size() - uid.size()) != uid)
 			return std::string(s);
-		const char *severity = LOG_PRI(pri) == LOG_ERR	       ? "ERR"
+		const char *severity = LOG_PRI(pri) == LOG_ERR	     ? "ERR"
 				       : LOG_PRI(pri) == LOG_WARNING ? "WARNING"
 				       : LOG_PRI(pri) == LOG_NOTICE  ? "NOTICE"
 								     : "another severity";

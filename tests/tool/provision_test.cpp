@@ -25,7 +25,7 @@ namespace prov = trelbts::provision;
 namespace msg = trelbts::msg;
 
 using entry = std::tuple<unsigned long long, unsigned int, int32_t>; // line, parameter, value
-using problem = std::pair<unsigned long long, std::string>;          // line, message
+using problem = std::pair<unsigned long long, std::string>;	     // line, message
 
 struct outcome {
 	int rc = 0;
@@ -84,6 +84,7 @@ std::string twice(unsigned long long first) { return tool_texts::text(msg::name_
 
 const std::string n40(prov::quote_max, 'n'), d40 = "1" + std::string(prov::quote_max - 1, '0');
 
+// clang-format off
 const read_case read_cases[] = {
 	{"empty input", "", {}},
 	{"one line", "serial-nr=42\n", {{1, TRELBTS_PAR_SERIAL_NR, 42}}},
@@ -175,14 +176,15 @@ const read_case read_cases[] = {
 	{"the longest line quotes its first bytes", long_value(prov::line_max - 1) + "x\n", {}},
 	{"the key's value is never shown, its mistyped name is", "key=424242 \nkye=424242 \n", {}},
 };
+// clang-format on
 
 // An erased pattern, however it is spelt, reads as a parameter never provisioned: a
 // problem of the text, but where the caller takes erased values (a check, the override).
 TEST(Provision, ErasedPatternsInEverySpelling)
 {
 	const std::pair<const char *, int32_t> erased_values[] = {
-		{"-1", -1},	    {"255", 255},     {"65535", 65535}, {"+255", 255},
-		{"0255", 255},	    {"-0001", -1},    {" +065535", 65535}, {"\t255", 255}};
+		{"-1", -1},    {"255", 255},  {"65535", 65535},	   {"+255", 255},
+		{"0255", 255}, {"-0001", -1}, {" +065535", 65535}, {"\t255", 255}};
 	for (const auto &[text, v] : erased_values) {
 		SCOPED_TRACE(text);
 		const std::string line = std::string("temp-tx-max=") + text + "\n";
@@ -197,8 +199,9 @@ TEST(Provision, ErasedPatternsInEverySpelling)
 	}
 	// The values beside them are values; the key's pattern is named by its label alone, and
 	// an erased line still counts as its parameter's first.
-	const outcome o = read_text("temp-tx-max=254\npwr-pa-max=256\nvswr-max=65534\nboot-count=65536\n"
-				    "serial-nr=-2\ngps-fix=-255\nkey=+255\nkey=7\n");
+	const outcome o =
+		read_text("temp-tx-max=254\npwr-pa-max=256\nvswr-max=65534\nboot-count=65536\n"
+			  "serial-nr=-2\ngps-fix=-255\nkey=+255\nkey=7\n");
 	EXPECT_EQ(o.entries, (std::vector<entry>{{1, TRELBTS_PAR_TEMP_TX_MAX, 254},
 						 {2, TRELBTS_PAR_PWR_PA_MAX, 256},
 						 {3, TRELBTS_PAR_VSWR_MAX, 65534},
@@ -315,14 +318,17 @@ TEST(Provision, MemoryStaysBoundedOnAHugeInput)
 	} t;
 	const long before = peak_rss_kib();
 	prov::entries e;
-	const int rc = prov::read(f, e, false, [](void *ctx, unsigned long long line, const char *message) {
-		auto *s = static_cast<tally *>(ctx);
-		if (s->count++ == 0)
-			s->first = message;
-		else
-			s->last = message;
-		s->line = line;
-	}, &t);
+	const int rc = prov::read(
+		f, e, false,
+		[](void *ctx, unsigned long long line, const char *message) {
+			auto *s = static_cast<tally *>(ctx);
+			if (s->count++ == 0)
+				s->first = message;
+			else
+				s->last = message;
+			s->line = line;
+		},
+		&t);
 	std::fclose(f);
 	EXPECT_EQ(rc, static_cast<int>(generated::lines));
 	EXPECT_EQ(t.count, generated::lines);

@@ -7,7 +7,8 @@ namespace tool_tests {
 namespace {
 
 const std::vector<file> broken = {{"vswr-max", "abc"}, {"serial-nr", missing}, {"boot-count", ""}};
-const std::string broken_err = error_of("vswr-max", -5) + error_of("serial-nr", -2) + error_of("boot-count", -5);
+const std::string broken_err =
+	error_of("vswr-max", -5) + error_of("serial-nr", -2) + error_of("boot-count", -5);
 std::string none_err()
 {
 	std::string s;
@@ -16,6 +17,7 @@ std::string none_err()
 	return s;
 }
 
+// clang-format off
 const tool_case dump_cases[] = {
 	{"dump of every parameter", board(), {"--all"}, dump(), "", 0, board()},
 	{"short dump option", board(), {"-a"}, dump(), "", 0, {}},
@@ -28,6 +30,7 @@ const tool_case dump_cases[] = {
 	 warns + warns + dump(), "", 0, board()},
 	{"a dry run does not change a dump", board(), {"-n", "--all"}, dump(), "", 0, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Dump, Tool, testing::ValuesIn(dump_cases), case_name);
 
 // --all NAME...: NAME=VALUE for each name, in the order given, as one moment of the board.
@@ -49,6 +52,7 @@ std::vector<std::string> all_names()
 	return names;
 }
 
+// clang-format off
 const tool_case names_cases[] = {
 	{"names in the order given", board(), {"-a", "boot-count", "serial-nr"},
 	 lines_of({"boot-count", "serial-nr"}), "", 0, board()},
@@ -89,9 +93,11 @@ const tool_case names_cases[] = {
 	{"-q and -n leave the lines", board(), {"-q", "-n", "-a", "serial-nr"}, lines_of({"serial-nr"}), "",
 	 0, board()},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Names, Tool, testing::ValuesIn(names_cases), case_name);
 
 // --check: the board against a provisioning file, as one moment of it, writing nothing.
+// clang-format off
 const tool_case check_cases[] = {
 	{"every line matches", board_and_batch("serial-nr=1234567\nvswr-max=7\n"), {"-c", batch}, "", "",
 	 0, board()},
@@ -135,6 +141,7 @@ const tool_case check_cases[] = {
 	{"a check without a file", {}, {"-c"}, "", "trelbts-util: option requires an argument -- 'c'\n",
 	 2, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Check, Tool, testing::ValuesIn(check_cases), case_name);
 
 TEST_F(Board, ABoardMatchesItsOwnDump)

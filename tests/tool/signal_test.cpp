@@ -32,7 +32,8 @@ started start_on_pipe(const std::vector<std::string> &args, int pipe_in, bool si
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_adddup2(&fa, pipe_in, 1);
-	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&fa, 2, s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+					 0600);
 	// The child inherits what the parent ignores, and gets the default for the rest.
 	struct sigaction ign = {}, old;
 	ign.sa_handler = sigpipe_ignored ? SIG_IGN : SIG_DFL;
@@ -92,11 +93,13 @@ TEST_P(DeadPipe, StoresEveryValueWithItsRecord)
 
 const int by_sigpipe = 128 + SIGPIPE;
 const std::string three = "serial-nr=5\nboot-count=7\nvswr-max=30\n";
-const std::vector<file> erased = {{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
+const std::vector<file> erased = {
+	{"serial-nr", "-1"}, {"boot-count", "65535"}, {"vswr-max", "255"}};
 const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
 const std::vector<std::string> three_records = {
 	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
 
+// clang-format off
 const pipe_case pipe_cases[] = {
 	{"a run", files_and_batch(erased, three), {"-f", batch}, false, "", by_sigpipe, three_records,
 	 stored},
@@ -125,8 +128,11 @@ const pipe_case pipe_cases[] = {
 	{"-J with SIGPIPE ignored, a failure of stdout", files_and_batch(erased, three), {"-J", "-f", batch},
 	 true, stdout_failed(EPIPE), 1, three_records, stored},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Signal, DeadPipe, testing::ValuesIn(pipe_cases),
-			 [](const testing::TestParamInfo<pipe_case> &i) { return test_name(i.param.what); });
+			 [](const testing::TestParamInfo<pipe_case> &i) {
+				 return test_name(i.param.what);
+			 });
 
 // Runs the tool with stdout a pipe that is full, so that the line of its first stored value
 // waits for the reader: once the file watched holds what the first write stores, the
@@ -204,7 +210,8 @@ TEST_P(Held, EndsTheRunOnceRecorded)
 		scratch::put(f.name, *f.bytes);
 	own_log::listener log;
 	const result r = signalled_after_first_write({"-f", batch}, stored[0], c.signals);
-	EXPECT_EQ(r.out, success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30));
+	EXPECT_EQ(r.out,
+		  success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30));
 	EXPECT_EQ(tool_err(r.err), "");
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(log.received(), three_records);
@@ -212,6 +219,7 @@ TEST_P(Held, EndsTheRunOnceRecorded)
 		EXPECT_EQ(scratch::get(f.name), f.bytes) << f.name;
 }
 
+// clang-format off
 const held_case held_cases[] = {
 	{"SIGQUIT", {SIGQUIT}, 128 + SIGQUIT},
 	{"SIGUSR1", {SIGUSR1}, 128 + SIGUSR1},
@@ -223,8 +231,11 @@ const held_case held_cases[] = {
 	{"of two that came together, the lower number", {SIGTERM, SIGUSR2}, 128 + SIGUSR2},
 	{"SIGPIPE after another", {SIGPIPE, SIGTERM}, 128 + SIGTERM},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Signal, Held, testing::ValuesIn(held_cases),
-			 [](const testing::TestParamInfo<held_case> &i) { return test_name(i.param.what); });
+			 [](const testing::TestParamInfo<held_case> &i) {
+				 return test_name(i.param.what);
+			 });
 
 } // namespace
 } // namespace tool_tests

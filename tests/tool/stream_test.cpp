@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What sits in place of a parameter file, and standard descriptors that are closed or
 // cannot be written.
+#include "tool_cases.h"
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include "tool_cases.h"
 
 namespace tool_tests {
 namespace {
@@ -30,8 +30,13 @@ TEST_P(OddFile, NeverHangsOrPassesForEmpty)
 		{"read", {}, {"vswr-max"}, "", error(k.code), 1, {}},
 		{"dump", {}, {"--all"}, dump({{"vswr-max", missing}}), in_dump, 1, {}},
 		{"write", {}, {"-w", "5", "vswr-max"}, "", error(k.code), 1, {}},
-		{"override", {}, {"--void-warranty", "-w", "5", "vswr-max"}, warns,
-		 error(k.code), 1, {}},
+		{"override",
+		 {},
+		 {"--void-warranty", "-w", "5", "vswr-max"},
+		 warns,
+		 error(k.code),
+		 1,
+		 {}},
 		{"provisioning", {}, {"--void-warranty", "-f", batch}, warns, in_dump, 1, {}},
 		{"check", {}, {"-c", batch}, "", in_dump, 1, {}},
 	};
@@ -69,10 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OddFile,
 			 testing::Values(odd_file{"fifo", -5}, odd_file{"socket", -6},
 					 odd_file{"/dev/null", -5}, odd_file{"/dev/zero", -5},
 					 odd_file{"/dev/full", -5}),
-			 [](const testing::TestParamInfo<odd_file> &i) { return test_name(i.param.what); });
+			 [](const testing::TestParamInfo<odd_file> &i) {
+				 return test_name(i.param.what);
+			 });
 
 // With 0, 1 or 2 closed, the tool behaves as it does with them open, but for what it
 // cannot print; and no byte it prints reaches a parameter file.
+// clang-format off
 const tool_case closed_cases[] = {
 	{"refused write", {}, {"-w", "5", "serial-nr"}, "", set, 1, {}},
 	{"refused dry run", {}, {"-n", "-w", "5", "serial-nr"}, "", set, 1, {}},
@@ -87,6 +95,7 @@ const tool_case closed_cases[] = {
 	{"dump with an unreadable value", {}, {"--all"}, dump({{"hours-running", missing}}, false),
 	 error_of("hours-running", -2), 1, {}},
 };
+// clang-format on
 
 class Closed : public scratch::Dir, public testing::WithParamInterface<tool_case> {};
 
@@ -136,15 +145,27 @@ TEST_F(Stdout, UnwritableOutputFailsARun)
 	const std::string no_space = stdout_failed(ENOSPC);
 	// A checker in front of the tool may take descriptor 1 for itself.
 	if (!std::getenv("TRELBTS_TOOL_WRAPPER"))
-		check({"read to a closed stdout", {{"serial-nr", "42"}}, {"serial-nr"}, "", bad_fd, 1, {}},
+		check({"read to a closed stdout",
+		       {{"serial-nr", "42"}},
+		       {"serial-nr"},
+		       "",
+		       bad_fd,
+		       1,
+		       {}},
 		      out::closed);
 	check({"read to a full device", {{"serial-nr", "42"}}, {"serial-nr"}, "", no_space, 1, {}},
 	      out::full);
-	check({"write to a full device", {{"serial-nr", "-1"}}, {"-w", "3", "serial-nr"}, "", no_space,
-	       1, {{"serial-nr", "3"}}},
+	check({"write to a full device",
+	       {{"serial-nr", "-1"}},
+	       {"-w", "3", "serial-nr"},
+	       "",
+	       no_space,
+	       1,
+	       {{"serial-nr", "3"}}},
 	      out::full);
 	check({"help to a full device", {}, {"-h"}, "", "", 2, {}}, out::full);
-	check({"failed read to a full device", {}, {"boot-count"}, "", error(-2), 1, {}}, out::full);
+	check({"failed read to a full device", {}, {"boot-count"}, "", error(-2), 1, {}},
+	      out::full);
 }
 
 // With both streams on one file, the override notice comes before the error it precedes.

@@ -38,6 +38,7 @@ TEST_P(Texts, AreTheToolsOwn)
 const std::vector<file> fresh = {{"serial-nr", "65535"}, {"boot-count", "0"}};
 std::vector<file> fresh_and(const char *text) { return files_and_batch(fresh, text); }
 
+// clang-format off
 const pinned texts[] = {
 	{"help", {}, {"-h"}, 2},
 	{"no name", {}, {}, 2},
@@ -89,8 +90,11 @@ const pinned texts[] = {
 	 0},
 	{"stdout that cannot be written", fresh, {"serial-nr"}, 1, out::full},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Pinned, Texts, testing::ValuesIn(texts),
-			 [](const testing::TestParamInfo<pinned> &i) { return test_name(i.param.what); });
+			 [](const testing::TestParamInfo<pinned> &i) {
+				 return test_name(i.param.what);
+			 });
 
 // ---- The manual page's examples of output, against the same files.
 
@@ -132,7 +136,8 @@ std::string section_of(const std::string &title)
 		ADD_FAILURE() << "no section " << title;
 		return "";
 	}
-	const std::size_t to = std::min(text.find("\n.Sh ", from + 1), text.find("\n.Ss ", from + 1));
+	const std::size_t to =
+		std::min(text.find("\n.Sh ", from + 1), text.find("\n.Ss ", from + 1));
 	return text.substr(from, to - from);
 }
 
@@ -182,7 +187,8 @@ bool lines_of(const std::string &want, const std::string &got)
 	     from = nl + 1) {
 		const std::string line = want.substr(from, nl + 1 - from);
 		while (at < got.size() && got.compare(at, line.size(), line) != 0)
-			at = got.find('\n', at) == std::string::npos ? got.size() : got.find('\n', at) + 1;
+			at = got.find('\n', at) == std::string::npos ? got.size()
+								     : got.find('\n', at) + 1;
 		if (at >= got.size())
 			return false;
 		at += line.size();
@@ -199,6 +205,7 @@ struct shown_output {
 	bool shortened = false;
 };
 
+// clang-format off
 const shown_output page_examples[] = {
 	{"JSON OUTPUT", {"data/JsonRead/names__one_unreadable__as_the_page_shows_them.out"}},
 	{"JSON OUTPUT", {"data/JsonCheck/a_difference_and_the_key_s__as_the_page_shows_them.out"}},
@@ -209,6 +216,7 @@ const shown_output page_examples[] = {
 	{"JSON OUTPUT", {"data/JsonUsage/the_version.out"}},
 	{"METRICS", {"data/Metrics/a_full_board_as_the_page_shows_it__shortened.out"}, true},
 };
+// clang-format on
 
 TEST(Page, ShowsTheOutputsOfTheExpectedFiles)
 {
@@ -221,19 +229,23 @@ TEST(Page, ShowsTheOutputsOfTheExpectedFiles)
 			if (std::strcmp(e.section, section) == 0)
 				mine.push_back(&e);
 		const std::vector<std::string> shown_blocks = examples(section);
-		ASSERT_EQ(shown_blocks.size(), mine.size()) << "a display that this table does not name";
+		ASSERT_EQ(shown_blocks.size(), mine.size())
+			<< "a display that this table does not name";
 		for (std::size_t i = 0; i < mine.size(); ++i) {
 			std::vector<std::string> parts;
 			if (mine[i]->files.size() == 1) {
 				parts.push_back(shown_blocks[i]);
 			} else {
 				for (std::size_t from = 0, nl;
-				     (nl = shown_blocks[i].find('\n', from)) != std::string::npos; from = nl + 1)
-					parts.push_back(shown_blocks[i].substr(from, nl + 1 - from));
+				     (nl = shown_blocks[i].find('\n', from)) != std::string::npos;
+				     from = nl + 1)
+					parts.push_back(
+						shown_blocks[i].substr(from, nl + 1 - from));
 			}
 			ASSERT_EQ(parts.size(), mine[i]->files.size()) << shown_blocks[i];
 			for (std::size_t j = 0; j < parts.size(); ++j) {
-				const std::string got = expected::text(mine[i]->files[j]).value_or("");
+				const std::string got =
+					expected::text(mine[i]->files[j]).value_or("");
 				EXPECT_TRUE(mine[i]->shortened ? lines_of(parts[j], got)
 							       : same_but_cuts(parts[j], got))
 					<< "the page shows\n"
@@ -251,10 +263,12 @@ TEST(Page, ListsTheFamiliesOfAFullBoard)
 	if (expected::blessing())
 		GTEST_SKIP() << "the files may be half rewritten while they are blessed";
 	const std::string board =
-		expected::text("data/Metrics/each_parameter_seven_times_its_place.out").value_or("");
+		expected::text("data/Metrics/each_parameter_seven_times_its_place.out")
+			.value_or("");
 	std::string printed;
 	for (std::size_t at = 0; (at = board.find("# HELP ", at)) != std::string::npos;) {
-		const std::size_t name_end = board.find(' ', at + 7), help_end = board.find('\n', at);
+		const std::size_t name_end = board.find(' ', at + 7),
+				  help_end = board.find('\n', at);
 		const std::string name = board.substr(at + 7, name_end - at - 7);
 		const std::string type_line = "# TYPE " + name + " ";
 		ASSERT_EQ(board.compare(help_end + 1, type_line.size(), type_line), 0) << name;
@@ -268,7 +282,8 @@ TEST(Page, ListsTheFamiliesOfAFullBoard)
 	const std::string section = section_of("METRICS"), item = "\n.It Li trelbts_";
 	std::string listed;
 	for (std::size_t at = 0; (at = section.find(item, at)) != std::string::npos;) {
-		const std::size_t end = section.find('\n', at + 1), help_end = section.find('\n', end + 1);
+		const std::size_t end = section.find('\n', at + 1),
+				  help_end = section.find('\n', end + 1);
 		const std::string head = section.substr(at + 8, end - at - 8); // NAME Pq TYPE
 		const std::size_t pq = head.find(" Pq ");
 		listed += head.substr(0, pq) + " (" + head.substr(pq + 4) + ") " +

@@ -171,10 +171,12 @@ std::vector<file> loaded_board()
 
 std::vector<std::pair<const char *, std::string>> make_listed()
 {
-	const std::pair<const char *, const char *> named[] = {
-		{"temp-supply-max", "85"}, {"temp-pa-max", "-1"}, {"vswr-max", "7"},
-		{"serial-nr", "1234567"}, {"boot-count", "3"}};
-	const char *const others[] = {"90",	    "95",	   "-40",	 "0",  "65535",
+	const std::pair<const char *, const char *> named[] = {{"temp-supply-max", "85"},
+							       {"temp-pa-max", "-1"},
+							       {"vswr-max", "7"},
+							       {"serial-nr", "1234567"},
+							       {"boot-count", "3"}};
+	const char *const others[] = {"90",	    "95",	   "-40", "0",	 "65535",
 				      "2147483647", "-2147483648", "254", "1000"};
 	std::vector<std::pair<const char *, std::string>> l;
 	std::size_t next = 0;

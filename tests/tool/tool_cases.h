@@ -19,10 +19,10 @@
 
 #include "expected.h"
 #include "messages.h"
-#include "trelbts_inner.h"
 #include "run.h"
 #include "scratch.h"
 #include "tool_texts.h"
+#include "trelbts_inner.h"
 #include "trelbts_par.h"
 
 namespace tool_tests {
@@ -104,7 +104,10 @@ inline const std::string set = msg::already_set;
 inline const std::optional<std::string> missing;
 
 inline std::string error(int code) { return text(msg::error, code); }
-inline std::string error_of(const char *name, int code) { return text(msg::error_named, name, code); }
+inline std::string error_of(const char *name, int code)
+{
+	return text(msg::error_named, name, code);
+}
 inline std::string refused_of(const char *name) { return text(msg::already_set_named, name); }
 inline std::string same_file(const char *name, const char *other)
 {
@@ -138,10 +141,7 @@ inline std::string file_error(const std::string &file, int e)
 }
 inline std::string stdout_failed(int e) { return text(msg::stdout_failed, std::strerror(e)); }
 inline std::string not_recorded(const char *name) { return text(msg::not_recorded, name); }
-inline std::string version()
-{
-	return text(msg::version, TRELBTS_VERSION, TRELBTS_TEST_PAR_DIR);
-}
+inline std::string version() { return text(msg::version, TRELBTS_VERSION, TRELBTS_TEST_PAR_DIR); }
 
 // ---- The catalogue's integer parameters, as -h lists them.
 
@@ -186,9 +186,15 @@ inline std::string quoted(const char *label, const std::string &shown)
 {
 	return label + std::string(msg::quote_begin) + shown + msg::quote_end;
 }
-inline std::string unknown_name(const std::string &shown) { return quoted(msg::unknown_name, shown); }
+inline std::string unknown_name(const std::string &shown)
+{
+	return quoted(msg::unknown_name, shown);
+}
 inline std::string bad_value(const std::string &shown) { return quoted(msg::bad_value, shown); }
-inline std::string erased_value(const std::string &shown) { return quoted(msg::erased_value, shown); }
+inline std::string erased_value(const std::string &shown)
+{
+	return quoted(msg::erased_value, shown);
+}
 inline std::string name_twice(unsigned long long first) { return text(msg::name_twice, first); }
 inline const std::vector<file> set_files = {{"serial-nr", "65535"}, {"boot-count", "3"}};
 
@@ -201,7 +207,13 @@ inline std::vector<file> files_and_batch(std::vector<file> f, std::string bytes)
 inline const std::vector<file> partly_done = {
 	{"serial-nr", "42"}, {"temp-pa-max", "255"}, {"boot-count", "7"}};
 
-inline std::vector<file> with_batch(std::string bytes) { return files_and_batch(set_files, std::move(bytes)); }
-inline std::vector<file> board_and_batch(std::string bytes) { return files_and_batch(board(), std::move(bytes)); }
+inline std::vector<file> with_batch(std::string bytes)
+{
+	return files_and_batch(set_files, std::move(bytes));
+}
+inline std::vector<file> board_and_batch(std::string bytes)
+{
+	return files_and_batch(board(), std::move(bytes));
+}
 
 } // namespace tool_tests

@@ -8,6 +8,7 @@ namespace {
 
 TEST_P(Tool, Runs) { check(GetParam()); }
 
+// clang-format off
 const tool_case usage_cases[] = {
 	{"no arguments", {}, {}, "", no_name, 2, {}},
 	{"options but no name", {}, {"-r"}, "", no_name, 2, {}},
@@ -42,8 +43,10 @@ const tool_case usage_cases[] = {
 	{"name checked before a bad value", {}, {"-w", "abc", "foo"}, "",
 	 not_a_parameter("foo"), 2, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Usage, Tool, testing::ValuesIn(usage_cases), case_name);
 
+// clang-format off
 const tool_case read_cases[] = {
 	{"read", {{"serial-nr", "42"}}, {"serial-nr"}, "42\n", "", 0, {{"serial-nr", "42"}}},
 	{"read with -r", {{"serial-nr", "42"}}, {"-r", "serial-nr"}, "42\n", "", 0, {}},
@@ -72,10 +75,12 @@ const tool_case read_cases[] = {
 	{"key holding a number", {{"key", "17"}}, {"key"}, "17\n", "", 0, {}},
 	{"key holding bytes", {{"key", "\x01\x02secret"}}, {"key"}, "", error(-5), 1, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Read, Tool, testing::ValuesIn(read_cases), case_name);
 
 // -r, -w, --all and --file: the last one given decides, and the abbreviations of the
 // options that came before the new ones keep their meaning.
+// clang-format off
 const tool_case option_cases[] = {
 	{"read after a dump", board(), {"--all", "-r", "serial-nr"}, "1234567\n", "", 0, {}},
 	{"dump after a read", board(), {"-r", "--all"}, dump(), "", 0, {}},
@@ -114,10 +119,12 @@ const tool_case option_cases[] = {
 	 "trelbts-util: option '--all' doesn't allow an argument\n", 2, {}},
 	{"help lists no new option", {}, {"-a", "-h"}, help(), "", 2, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Options, Tool, testing::ValuesIn(option_cases), case_name);
 
 // -q: the status alone says what was done; errors, refusals, the notice and what a read
 // or a dump prints stay.
+// clang-format off
 const tool_case quiet_cases[] = {
 	{"a write", {{"serial-nr", "-1"}}, {"-q", "-w", "5", "serial-nr"}, "", "", 0, {{"serial-nr", "5"}}},
 	{"a dry run", {{"serial-nr", "-1"}}, {"--quiet", "-n", "-w", "5", "serial-nr"}, "", "", 0,
@@ -141,9 +148,11 @@ const tool_case quiet_cases[] = {
 	{"a usage error", {}, {"-q"}, "", no_name, 2, {}},
 	{"--q is quiet", {{"serial-nr", "-1"}}, {"--q", "-w", "5", "serial-nr"}, "", "", 0, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Quiet, Tool, testing::ValuesIn(quiet_cases), case_name);
 
 // -V: the version and the directory built in, reading and writing nothing.
+// clang-format off
 const tool_case version_cases[] = {
 	{"version", {}, {"-V"}, version(), "", 0, {}},
 	{"long version", {}, {"--version"}, version(), "", 0, {}},
@@ -157,6 +166,7 @@ const tool_case version_cases[] = {
 	{"the version takes no value", {}, {"--version=1"}, "",
 	 "trelbts-util: option '--version' doesn't allow an argument\n", 2, {}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Version, Tool, testing::ValuesIn(version_cases), case_name);
 
 } // namespace

@@ -5,6 +5,7 @@
 namespace tool_tests {
 namespace {
 
+// clang-format off
 const tool_case write_cases[] = {
 	{"write over -1", {{"serial-nr", "-1"}}, {"-w", "42", "serial-nr"},
 	 success("serial-nr", 42), "", 0, {{"serial-nr", "42"}}},
@@ -57,9 +58,11 @@ const tool_case write_cases[] = {
 	{"white space only with override", {{"boot-count", " "}},
 	 {"--void-warranty", "-w", "9", "boot-count"}, warns, error(-5), 1, {{"boot-count", " "}}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Write, Tool, testing::ValuesIn(write_cases), case_name);
 
 // The value text must be one whole int; a typo never reaches a write-once parameter.
+// clang-format off
 const tool_case value_cases[] = {
 	{"negative value", {{"temp-pa-max", "-1"}}, {"-w", "-3", "temp-pa-max"},
 	 success("temp-pa-max", -3), "", 0, {{"temp-pa-max", "-3"}}},
@@ -101,6 +104,7 @@ const tool_case value_cases[] = {
 	{"bad value creates no file", {}, {"-w", "x", "serial-nr"}, "", not_a_value("x"),
 	 2, {{"serial-nr", missing}}},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Value, Tool, testing::ValuesIn(value_cases), case_name);
 
 } // namespace
