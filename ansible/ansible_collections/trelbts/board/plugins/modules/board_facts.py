@@ -87,7 +87,7 @@ ansible_facts:
           description: The version of the board's C(trelbts-util).
           returned: success
           type: str
-          sample: "1.4.0"
+          sample: "1.5.0"
         parameter_directory:
           description: The directory where the board's C(trelbts-util) keeps the parameters.
           returned: success
