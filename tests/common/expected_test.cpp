@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 TEST(Expected, ADifferenceShowsTheLinesThatDifferInTheirContext)
 {
 	const std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+	// clang-format off
 	struct {
 		const char *what;
 		std::string want, got, shown;
@@ -38,6 +39,7 @@ TEST(Expected, ADifferenceShowsTheLinesThatDifferInTheirContext)
 		 "@@ line 1 @@\n-x\\x20\n+x\t\\x0d\\x01\\xc3\\xa9\\\\\n"},
 		{"from nothing", "", "a\n", "@@ line 1 @@\n+a\n"},
 	};
+	// clang-format on
 	for (const auto &c : cases)
 		EXPECT_EQ(expected::difference(c.want, c.got), c.shown) << c.what;
 }

@@ -124,6 +124,7 @@ TEST_F(Talloc, OpenErrorSurvivesAStderrThatCannotBeWritten)
 TEST_F(Talloc, GpsFixReadsTheLeadingLong)
 {
 	const std::string past_max = std::to_string(static_cast<unsigned long>(LONG_MAX) + 1);
+	// clang-format off
 	struct {
 		const char *what;
 		std::string bytes;
@@ -140,6 +141,7 @@ TEST_F(Talloc, GpsFixReadsTheLeadingLong)
 		{"a letter", "N", -EIO, 99},
 		{"empty", "", -EIO, 99},
 	};
+	// clang-format on
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		scratch::put("gps-fix", c.bytes);

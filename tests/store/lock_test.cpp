@@ -180,6 +180,7 @@ class Lock : public scratch::Dir {};
 // milliseconds carry into the seconds.
 TEST(WaitEnd, CarriesIntoTheSeconds)
 {
+	// clang-format off
 	struct {
 		timespec from;
 		long ms;
@@ -191,6 +192,7 @@ TEST(WaitEnd, CarriesIntoTheSeconds)
 		{{7, 500000000}, 1500, {9, 0}},
 		{{7, 1}, 999, {7, 999000001}},
 	};
+	// clang-format on
 	for (const auto &c : cases) {
 		const timespec end = trelbts::wait_end(c.from, c.ms);
 		EXPECT_EQ(end.tv_sec, c.end.tv_sec)
@@ -345,6 +347,7 @@ TEST_F(Lock, AMarkHoldsARunBackForTheMarksAllowanceAtMostInAll)
 		board += std::string(p->name) + "=7\n";
 	}
 	const std::string script = scratch::temp_file("check", board);
+	// clang-format off
 	struct {
 		const char *what;
 		bool tool;
@@ -356,6 +359,7 @@ TEST_F(Lock, AMarkHoldsARunBackForTheMarksAllowanceAtMostInAll)
 		{"a dump", true, {"--all"}, board},
 		{"a check", true, {"-c", script}, ""},
 	};
+	// clang-format on
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		const auto t0 = std::chrono::steady_clock::now();
@@ -401,6 +405,7 @@ TEST_F(Lock, AReaderInsideAScriptsSharedLockReadsWhileAWriterWaits)
 // file between the two names until the writer has marked the file.
 TEST_F(Lock, ARunThatReadsAFileByTwoNamesPassesAWritersMark)
 {
+	// clang-format off
 	struct {
 		const char *what;
 		std::vector<std::string> args; // the check file is appended
@@ -409,6 +414,7 @@ TEST_F(Lock, ARunThatReadsAFileByTwoNamesPassesAWritersMark)
 		{"a dump", {"--all"}, ""},
 		{"a check", {"-c"}, ""},
 	};
+	// clang-format on
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		scratch::Dir::TearDown();

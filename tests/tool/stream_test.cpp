@@ -26,20 +26,17 @@ TEST_P(OddFile, NeverHangsOrPassesForEmpty)
 {
 	const odd_file &k = GetParam();
 	const std::string in_dump = error_of("vswr-max", k.code);
+	// clang-format off
 	const tool_case cases[] = {
 		{"read", {}, {"vswr-max"}, "", error(k.code), 1, {}},
 		{"dump", {}, {"--all"}, dump({{"vswr-max", missing}}), in_dump, 1, {}},
 		{"write", {}, {"-w", "5", "vswr-max"}, "", error(k.code), 1, {}},
-		{"override",
-		 {},
-		 {"--void-warranty", "-w", "5", "vswr-max"},
-		 warns,
-		 error(k.code),
-		 1,
-		 {}},
+		{"override", {}, {"--void-warranty", "-w", "5", "vswr-max"}, warns,
+		 error(k.code), 1, {}},
 		{"provisioning", {}, {"--void-warranty", "-f", batch}, warns, in_dump, 1, {}},
 		{"check", {}, {"-c", batch}, "", in_dump, 1, {}},
 	};
+	// clang-format on
 	for (const auto &c : cases) {
 		SetUp();
 		for (const auto &f : board({{"vswr-max", missing}}))
