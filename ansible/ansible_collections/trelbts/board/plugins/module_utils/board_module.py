@@ -66,6 +66,10 @@ class BoardModule(object):
             try:
                 given = check_type_dict(given)
             except (TypeError, ValueError):
+                given = None
+            # Text may read as a set, or as a dict of names that are not text; the
+            # failure is left outside the handler, so that it carries no traceback.
+            if not isinstance(given, dict) or not all(isinstance(n, str) for n in given):
                 self.leave(failed=True, msg='%s: not a dict of parameter values, nor the text of one '
                            '(a JSON object, or NAME=VALUE pairs)' % self.option)
             self.given = given

@@ -111,8 +111,13 @@ def main():
         rc, out, err = run(module, [tool, '--json', '--all'])
         parameters, unreadable, notes = inventory(tool, rc, out, err, secret=secret)
     except ToolFailure as e:
-        result = dict((k, v) for k, v in e.result.items() if k == 'problems')
-        module.fail_json(msg=e.msg, **result)
+        failure = e
+    else:
+        failure = None
+    # Left outside the handler, so that the failure carries no traceback.
+    if failure is not None:
+        result = dict((k, v) for k, v in failure.result.items() if k == 'problems')
+        module.fail_json(msg=failure.msg, **result)
     for line in notes:
         module.warn(line)
     erased = [n for n in about['parameters'] if parameters.get(n) in ERASED]

@@ -225,10 +225,15 @@ def main():
                                                      module.check_mode, secret)
             result = dict(changed=bool(written), written=written, unchanged=unchanged)
     except ToolFailure as e:
+        failure = e
+    else:
+        failure = None
+    # Left outside the handler, so that the failure carries no traceback.
+    if failure is not None:
         # Failures before the write changed nothing; the write's own say what it did.
-        if 'changed' not in e.result:
-            e.result.update(changed=False, written=[], unchanged=[])
-        board.leave(failed=True, msg=e.msg, **e.result)
+        if 'changed' not in failure.result:
+            failure.result.update(changed=False, written=[], unchanged=[])
+        board.leave(failed=True, msg=failure.msg, **failure.result)
     for line in notes:
         module.warn(line)
     # Ansible shows the diff in diff mode only.

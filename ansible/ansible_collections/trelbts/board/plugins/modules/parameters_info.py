@@ -179,7 +179,12 @@ def main():
             result['match'], result['differences'], more = drift(tool, wanted, order, rc, out, err, board.secret)
             notes += more
     except ToolFailure as e:
-        board.leave(failed=True, msg=e.msg, **e.result)
+        failure = e
+    else:
+        failure = None
+    # Left outside the handler, so that the failure carries no traceback.
+    if failure is not None:
+        board.leave(failed=True, msg=failure.msg, **failure.result)
     for line in notes:
         module.warn(line)
     board.leave(**result)

@@ -164,13 +164,24 @@ FAILURES = [
      {'changed': False, 'invocation': {'module_args': {
          'values': '********', 'key': None, 'tool': TOOL, 'void_warranty': False}},
       'msg': 'values: not a dict of parameter values, nor the text of one (a JSON object, or NAME=VALUE pairs)'}),
+    ('nor text that reads as a set',
+     dict(values='{4242, 1}'), {}, [],
+     {'changed': False, 'invocation': {'module_args': {
+         'values': '********', 'key': None, 'tool': TOOL, 'void_warranty': False}},
+      'msg': 'values: not a dict of parameter values, nor the text of one (a JSON object, or NAME=VALUE pairs)'}),
+    ('nor a dict whose names are no text',
+     dict(values='{1: 4242, "vswr-max": 1}'), {}, [],
+     {'changed': False, 'msg': 'values: not a dict of parameter values, nor the text of one '
+                               '(a JSON object, or NAME=VALUE pairs)'}),
 ]
 
 
 @pytest.mark.parametrize('what,values,answers,runs,want', FAILURES, ids=[c[0] for c in FAILURES])
 def test_parameters_failures(monkeypatch, capsys, what, values, answers, runs, want):
-    result, made = module_run(monkeypatch, capsys, parameters.main, answers, **values)
+    # At -vvv, as a failure of argument validation: no traceback in the result.
+    result, made = module_run(monkeypatch, capsys, parameters.main, answers, _ansible_verbosity=3, **values)
     assert result['failed'] and [r[0] for r in made] == runs
+    assert 'exception' not in result
     assert dict((k, result.get(k)) for k in want) == want
     if 'written' not in want and want['changed']:
         assert 'written' not in result and 'unchanged' not in result
