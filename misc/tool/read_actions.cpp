@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "actions.h"
 #include "messages.h"
@@ -100,14 +100,15 @@ namespace {
 
 // Whether f is the file of a standard input that "-" cannot read: open for writing only,
 // as the /dev/null that stands in for a closed one is. /dev/stdin, /dev/fd/0 and
-// /proc/self/fd/0 open that file anew, for reading. A read of no bytes tells, through the
-// pread(2) that the run's reads bind anyway.
+// /proc/self/fd/0 open that file anew, for reading. The descriptor's mode tells, also for
+// a pipe or a terminal, whose pread(2) fails with ESPIPE whatever the mode, and which a
+// read opened anew would wait on for ever.
 bool is_unreadable_stdin(std::FILE *f)
 {
-	char none;
+	const int mode = fcntl(0, F_GETFL);
 	struct stat in, opened;
-	return pread(0, &none, 0, 0) < 0 && errno == EBADF && fstat(0, &in) == 0 &&
-	       fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev &&
+	return mode >= 0 && ((mode & O_ACCMODE) == O_WRONLY || (mode & O_PATH)) &&
+	       fstat(0, &in) == 0 && fstat(fileno(f), &opened) == 0 && in.st_dev == opened.st_dev &&
 	       in.st_ino == opened.st_ino;
 }
 

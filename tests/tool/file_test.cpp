@@ -344,16 +344,27 @@ TEST_F(Board, AProvisioningFileOnAClosedStdin)
 			      out::pipe, batch.c_str());
 		}
 	}
-	// A stdin open for writing only cannot be read either, though its file could be.
-	std::vector<std::string> words = {"sh", "-c", "exec 0>>\"$0\" && exec \"$@\"", batch};
-	for (const std::string &w : launcher())
-		words.push_back(w);
-	scratch::put("batch", "serial-nr=42\n");
-	scratch::put("serial-nr", "65535");
-	const result r = tool({"-f", "/dev/stdin"}, out::pipe, words, nullptr, none, hang_ms);
-	EXPECT_EQ(r.err, file_error("/dev/stdin", EBADF));
-	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(scratch::get("serial-nr"), "65535");
+	// A stdin open for writing only cannot be read either, though its file could be: a
+	// file, or a pipe's end that the tool itself would hold open as it waited to read.
+	const std::pair<const char *, const char *> write_only[] = {
+		{"a file", "exec 0>>\"$0\" && exec \"$@\""},
+		{"a pipe",
+		 "st=$(exec 3>&1; { \"$@\" 0>&1 1>&2 3>&-; echo $? >&3; } | cat >/dev/null) "
+		 "&& exit \"$st\""},
+	};
+	for (const auto &[what, script] : write_only) {
+		SCOPED_TRACE(what);
+		std::vector<std::string> words = {"sh", "-c", script, batch};
+		for (const std::string &w : launcher())
+			words.push_back(w);
+		scratch::put("batch", "serial-nr=42\n");
+		scratch::put("serial-nr", "65535");
+		const result r =
+			tool({"-f", "/dev/stdin"}, out::pipe, words, nullptr, none, hang_ms);
+		EXPECT_EQ(r.err, file_error("/dev/stdin", EBADF));
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(scratch::get("serial-nr"), "65535");
+	}
 }
 
 // The same with the file on stdin, as "-".
