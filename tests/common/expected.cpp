@@ -19,7 +19,7 @@ namespace {
 
 // A text as lines without their '\n', and whether the last one has it.
 struct lines {
-	std::vector<std::string_view> at;
+	std::vector<std::string_view> each;
 	bool ends_in_newline = true;
 };
 
@@ -28,7 +28,7 @@ lines split(std::string_view s)
 	lines l;
 	while (!s.empty()) {
 		const std::size_t nl = s.find('\n');
-		l.at.push_back(s.substr(0, nl));
+		l.each.push_back(s.substr(0, nl));
 		if (nl == std::string_view::npos) {
 			l.ends_in_newline = false;
 			break;
@@ -74,45 +74,45 @@ struct step {
 std::vector<step> edit(const lines &a, const lines &b)
 {
 	std::size_t head = 0, tail = 0;
-	while (head < a.at.size() && head < b.at.size() && a.at[head] == b.at[head])
+	while (head < a.each.size() && head < b.each.size() && a.each[head] == b.each[head])
 		++head;
-	while (tail + head < a.at.size() && tail + head < b.at.size() &&
-	       a.at[a.at.size() - 1 - tail] == b.at[b.at.size() - 1 - tail])
+	while (tail + head < a.each.size() && tail + head < b.each.size() &&
+	       a.each[a.each.size() - 1 - tail] == b.each[b.each.size() - 1 - tail])
 		++tail;
-	const std::size_t n = a.at.size() - head - tail, m = b.at.size() - head - tail;
+	const std::size_t n = a.each.size() - head - tail, m = b.each.size() - head - tail;
 	std::vector<step> steps;
 	for (std::size_t i = 0; i < head; ++i)
-		steps.push_back({' ', a.at[i], i + 1});
+		steps.push_back({' ', a.each[i], i + 1});
 	if (n * m <= 4000000) {
 		// common[i][j]: the longest common subsequence of a's and b's middles from i and j.
 		std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
 		for (std::size_t i = n; i-- > 0;)
 			for (std::size_t j = m; j-- > 0;)
 				common[i][j] =
-					a.at[head + i] == b.at[head + j]
+					a.each[head + i] == b.each[head + j]
 						? common[i + 1][j + 1] + 1
 						: std::max(common[i + 1][j], common[i][j + 1]);
 		std::size_t i = 0, j = 0;
 		while (i < n || j < m) {
-			if (i < n && j < m && a.at[head + i] == b.at[head + j]) {
-				steps.push_back({' ', a.at[head + i], head + i + 1});
+			if (i < n && j < m && a.each[head + i] == b.each[head + j]) {
+				steps.push_back({' ', a.each[head + i], head + i + 1});
 				++i, ++j;
 			} else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
-				steps.push_back({'-', a.at[head + i], head + i + 1});
+				steps.push_back({'-', a.each[head + i], head + i + 1});
 				++i;
 			} else {
-				steps.push_back({'+', b.at[head + j], head + i + 1});
+				steps.push_back({'+', b.each[head + j], head + i + 1});
 				++j;
 			}
 		}
 	} else {
 		for (std::size_t i = 0; i < n; ++i)
-			steps.push_back({'-', a.at[head + i], head + i + 1});
+			steps.push_back({'-', a.each[head + i], head + i + 1});
 		for (std::size_t j = 0; j < m; ++j)
-			steps.push_back({'+', b.at[head + j], head + n + 1});
+			steps.push_back({'+', b.each[head + j], head + n + 1});
 	}
-	for (std::size_t i = a.at.size() - tail; i < a.at.size(); ++i)
-		steps.push_back({' ', a.at[i], i + 1});
+	for (std::size_t i = a.each.size() - tail; i < a.each.size(); ++i)
+		steps.push_back({' ', a.each[i], i + 1});
 	return steps;
 }
 
