@@ -38,33 +38,34 @@ enum trelbts_par {
 };
 
 /*
- * Every function below takes a parameter number and fails with -ENODEV, touching no file, when
- * it is TRELBTS_PAR_COUNT or above. Other failures are negated errno values: the open's own
- * errno, -EIO for a value that cannot be scanned or printed, or the errno of the first failing
- * write, fsync or close of a write (an fsync that fails with EINVAL is not a failure); -EFBIG,
- * changing nothing, for a write that the caller's RLIMIT_FSIZE would cut short or in place
- * of a file over 4 MiB. None of
- * them prints anything, except trelbts_par_get_path's open-failure message.
+ * Every function below takes a parameter number and fails with -ENODEV, touching no file,
+ * when it is TRELBTS_PAR_COUNT or above. Other failures are negated errno values: the
+ * open's own errno, -EIO for a value that cannot be scanned or printed, or the errno of
+ * the first failing write, fsync or close of a write (an fsync that fails with EINVAL is
+ * not a failure); -EFBIG, changing nothing, for a write that the caller's RLIMIT_FSIZE
+ * would cut short or in place of a file over 4 MiB. None of them prints anything, except
+ * trelbts_par_get_path's open-failure message.
  *
- * Locking: every access takes flock(2) on the parameter's file itself, so a shell script joins
- * in with flock(1) on the same path. Readers hold the shared lock while they read; a writer
- * opens the file without truncating it, takes the exclusive lock, opens the path again if the
- * file was removed or replaced meanwhile, and only then writes. A writer that
- * finds the lock held shared marks the file with an open-file-description lock (fcntl
- * F_OFD_SETLK, F_WRLCK) on byte 0 until it gets the lock; a reader that comes after it waits
- * while the mark is there (F_OFD_GETLK), for at most @TRELBTS_MARK_WAIT_WORDS@ in all its call, and
- * then takes the shared lock as if there were none, so readers that overlap cannot keep a writer
- * out and a stopped writer holds readers back no longer. A
- * writer behind another writer marks nothing, so readers get a turn between writers. A reader
- * and a writer wait up to @TRELBTS_LOCK_WAIT_WORDS@ in all, resuming after signals: a reader then
- * reads without the lock, a writer fails with -EAGAIN having changed nothing. On a file system
- * without locks (ENOLCK, EOPNOTSUPP) everyone goes on without them; without OFD locks, writers
- * go without the mark. An integer is written in place: stopped between any two system calls
- * the file reads as its old value or its new one, never empty (killed just before it is cut,
- * as the new value followed by spaces; see trelbts_par(3) for a kill inside one).
- * trelbts_par_set_int_if and trelbts_par_add_int put the old value back when a step fails; raw
- * bytes and the GPS fix are cut and then written, as a stream. trelbts_par_get_path takes no lock
- * (see there).
+ * Locking: every access takes flock(2) on the parameter's file itself, so a shell script
+ * joins in with flock(1) on the same path. Readers hold the shared lock while they read;
+ * a writer opens the file without truncating it, takes the exclusive lock, opens the path
+ * again if the file was removed or replaced meanwhile, and only then writes. A writer
+ * that finds the lock held shared marks the file with an open-file-description lock
+ * (fcntl F_OFD_SETLK, F_WRLCK) on byte 0 until it gets the lock; a reader that comes
+ * after it waits while the mark is there (F_OFD_GETLK), for at most
+ * @TRELBTS_MARK_WAIT_WORDS@ in all its call, and then takes the shared lock as if there
+ * were none, so readers that overlap cannot keep a writer out and a stopped writer holds
+ * readers back no longer. A writer behind another writer marks nothing, so readers get a
+ * turn between writers. A reader and a writer wait up to @TRELBTS_LOCK_WAIT_WORDS@ in
+ * all, resuming after signals: a reader then reads without the lock, a writer fails with
+ * -EAGAIN having changed nothing. On a file system without locks (ENOLCK, EOPNOTSUPP)
+ * everyone goes on without them; without OFD locks, writers go without the mark. An
+ * integer is written in place: stopped between any two system calls the file reads as its
+ * old value or its new one, never empty (killed just before it is cut, as the new value
+ * followed by spaces; see trelbts_par(3) for a kill inside one). trelbts_par_set_int_if
+ * and trelbts_par_add_int put the old value back when a step fails; raw bytes and the GPS
+ * fix are cut and then written, as a stream. trelbts_par_get_path takes no lock (see
+ * there).
  */
 
 /* The catalogue: TRELBTS_PAR_COUNT rows in number order, then a row with a NULL name.

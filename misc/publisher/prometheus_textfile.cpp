@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // prometheus-textfile [FILE [NAME...]]: replaces FILE (by default
 // /var/lib/prometheus/node-exporter/trelbts.prom) with what `trelbts-util --prometheus
-// NAME...` prints, for a node exporter's textfile collector. It runs as root, in a directory
-// whose parent another user may own: it opens the directory once, through no symbolic link
-// at any step of its path, and refuses one that anybody else could write by its mode or its
-// access ACL (an entry of theirs could lead elsewhere), then makes its
+// NAME...` prints, for a node exporter's textfile collector. It runs as root, in a
+// directory whose parent another user may own: it opens the directory once, through no
+// symbolic link at any step of its path, and refuses one that anybody else could write by
+// its mode or its access ACL (an entry of theirs could lead elsewhere), then makes its
 // temporary file there exclusively, sets its mode, writes and syncs it through its own
 // descriptor and renames it over FILE relative to the directory, so that no path is
 // followed twice. The file is replaced when the tool exits with 0 or 1 (a parameter that
