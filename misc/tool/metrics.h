@@ -19,8 +19,8 @@ inline constexpr char value_metric[] =
 	"# TYPE trelbts_parameter gauge\n";
 inline constexpr char value_sample[] = "trelbts_parameter{name=\"%s\"} %d\n";
 inline constexpr char error_metric[] =
-	"# HELP trelbts_parameter_read_error 1 where a parameter could not be read, with the code of "
-	"its error (a negated errno) as the label code, else 0.\n"
+	"# HELP trelbts_parameter_read_error 1 where a parameter could not be read, with the code "
+	"of its error (a negated errno) as the label code, else 0.\n"
 	"# TYPE trelbts_parameter_read_error gauge\n";
 inline constexpr char read_sample[] = "trelbts_parameter_read_error{name=\"%s\"} 0\n";
 inline constexpr char error_sample[] = "trelbts_parameter_read_error{name=\"%s\",code=\"%d\"} 1\n";
@@ -42,7 +42,8 @@ inline constexpr char running_metric[] =
 	"# TYPE trelbts_running_seconds_total counter\n";
 inline constexpr char running_sample[] = "trelbts_running_seconds_total %lld\n";
 inline constexpr char temperature_metric[] =
-	"# HELP trelbts_temperature_limit Temperature limit of the board, in the unit of its class.\n"
+	"# HELP trelbts_temperature_limit Temperature limit of the board, in the unit of its "
+	"class.\n"
 	"# TYPE trelbts_temperature_limit gauge\n";
 inline constexpr char temperature_sample[] = "trelbts_temperature_limit{name=\"%s\"} %d\n";
 inline constexpr char voltage_metric[] =
@@ -59,8 +60,8 @@ inline constexpr char vswr_metric[] =
 	"# TYPE trelbts_vswr_limit gauge\n";
 inline constexpr char vswr_sample[] = "trelbts_vswr_limit{name=\"%s\"} %d\n";
 inline constexpr char build_metric[] =
-	"# HELP trelbts_util_build_info The version of trelbts-util that read the board as the label "
-	"version, the value always 1.\n"
+	"# HELP trelbts_util_build_info The version of trelbts-util that read the board as the "
+	"label version, the value always 1.\n"
 	"# TYPE trelbts_util_build_info gauge\n";
 inline constexpr char build_sample[] = "trelbts_util_build_info{version=\"%s\"} 1\n";
 

@@ -289,8 +289,8 @@ run::result under_size_limit(const char *limit, bool ignore_xfsz, std::vector<st
 {
 	std::vector<std::string> words = {
 		"sh", "-c",
-		"limit=$1; shift; { { prlimit --fsize=\"$limit\" -- \"$@\"; echo \"status $?\" >&4; } "
-		"2>&1 >&3 | cat >&2; } 3>&1 4>&1 | cat",
+		"limit=$1; shift; { { prlimit --fsize=\"$limit\" -- \"$@\"; "
+		"echo \"status $?\" >&4; } 2>&1 >&3 | cat >&2; } 3>&1 4>&1 | cat",
 		"sh", limit};
 	if (ignore_xfsz)
 		words.insert(words.end(), {"env", "--ignore-signal=XFSZ"});
@@ -318,21 +318,28 @@ TEST_F(Dir, AWriteTheSizeLimitWouldCutChangesNothing)
 	} cases[] = {
 		{"the tool over a value of the same length", "serial-nr", "1234567",
 		 {TRELBTS_TOOL, "--void-warranty", "-w", "7654321", "serial-nr"}, "3",
-		 notice + "status 1\n", tool_texts::text(tool_texts::msg::error, -EFBIG), "1234567"},
+		 notice + "status 1\n", tool_texts::text(tool_texts::msg::error, -EFBIG),
+		 "1234567"},
 		{"an addition that keeps the length", "boot-count", "1999999",
-		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"}, "3", "-27\nstatus 0\n", "", "1999999"},
-		{"a set into an empty file", "hours-running", "", {TRELBTS_STORE_OP, "set-int", "hours-running", "123"},
-		 "2", "-27\nstatus 0\n", "", ""},
+		 {TRELBTS_STORE_OP, "add-int", "boot-count", "1"}, "3",
+		 "-27\nstatus 0\n", "", "1999999"},
+		{"a set into an empty file", "hours-running", "",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "123"}, "2",
+		 "-27\nstatus 0\n", "", ""},
 		{"a shorter value over a file longer than the limit", "hours-running", "1234567",
-		 {TRELBTS_STORE_OP, "set-int", "hours-running", "5"}, "3", "-27\nstatus 0\n", "", "1234567"},
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "5"}, "3",
+		 "-27\nstatus 0\n", "", "1234567"},
 		{"a set that would create its file", "vswr-max", std::nullopt,
-		 {TRELBTS_STORE_OP, "set-int", "vswr-max", "123"}, "2", "-27\nstatus 0\n", "", std::nullopt},
+		 {TRELBTS_STORE_OP, "set-int", "vswr-max", "123"}, "2",
+		 "-27\nstatus 0\n", "", std::nullopt},
 		{"raw bytes", "key", "abc", {TRELBTS_STORE_OP, "set-buf", "key", "abcdef"}, "4",
 		 "-27\nstatus 0\n", "", "abc"},
-		{"the GPS fix", "gps-fix", "5", {TRELBTS_STORE_OP, "set-gps", "gps-fix", "-300"}, "3",
+		{"the GPS fix", "gps-fix", "5",
+		 {TRELBTS_STORE_OP, "set-gps", "gps-fix", "-300"}, "3",
 		 "-27\nstatus 0\n", "", "5"},
-		{"a write within the limit", "hours-running", "7", {TRELBTS_STORE_OP, "set-int", "hours-running", "42"},
-		 "2", "0\nstatus 0\n", "", "42"},
+		{"a write within the limit", "hours-running", "7",
+		 {TRELBTS_STORE_OP, "set-int", "hours-running", "42"}, "2",
+		 "0\nstatus 0\n", "", "42"},
 	};
 	// clang-format on
 	for (const auto &c : cases) {
@@ -514,7 +521,8 @@ TEST_F(Dir, AddIntCountsWithinInt32)
 		{"past the smallest int", "-2147483648", -1, -ERANGE, untouched, "-2147483648"},
 		{"an empty file", "", 1, -EIO, untouched, ""},
 		{"no number", "abc", 1, -EIO, untouched, "abc"},
-		{"a missing file is not created", std::nullopt, 1, -ENOENT, untouched, std::nullopt},
+		{"a missing file is not created", std::nullopt, 1, -ENOENT, untouched,
+		 std::nullopt},
 	};
 	// clang-format on
 	for (const auto &c : cases) {

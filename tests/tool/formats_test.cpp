@@ -122,10 +122,9 @@ TEST(JsonWriter, PutsCommasAndColonsAtEveryDepth)
 		w.end_object();
 		w.end_line();
 	});
-	EXPECT_EQ(
-		s,
-		R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],"d":{},"e":"\\","f":0})"
-		"\n");
+	EXPECT_EQ(s, R"({"a":[-2147483648,{"b":true,"c":false},[],{},"s",2147483647],)"
+		     R"("d":{},"e":"\\","f":0})"
+		     "\n");
 }
 
 // The objects' rules that the tool's runs reach only through rare failures; each object is

@@ -112,7 +112,8 @@ const read_case read_cases[] = {
 	{"last line ending in CR alone", "serial-nr=5\r", {{1, TRELBTS_PAR_SERIAL_NR, 5}}},
 	{"a CR alone ends a last line with a problem as well", "serial-nr=x\r", {}},
 	{"value by the -w rule",
-	 "serial-nr= \t7\nboot-count=+8\ntemp-pa-max=-2147483648\nhours-running=0012\nkey=2147483647\n",
+	 "serial-nr= \t7\nboot-count=+8\ntemp-pa-max=-2147483648\n"
+	 "hours-running=0012\nkey=2147483647\n",
 	 {{1, TRELBTS_PAR_SERIAL_NR, 7},
 	  {2, TRELBTS_PAR_BOOT_COUNT, 8},
 	  {3, TRELBTS_PAR_TEMP_PA_MAX, INT32_MIN},

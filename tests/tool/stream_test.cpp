@@ -87,8 +87,8 @@ const tool_case closed_cases[] = {
 	 refused_of("temp-supply-max") + refused_of("serial-nr"), 1, {}},
 	{"refused run with a missing file", {}, {"--file=" + batch + "2"}, "",
 	 error_of("hours-running", -2) + refused_of("boot-count"), 1, {}},
-	{"dry run", {}, {"-n", "-f", batch + "3"}, would("temp-pa-max", 6) + unchanged("vswr-max", 7),
-	 "", 0, {}},
+	{"dry run", {}, {"-n", "-f", batch + "3"},
+	 would("temp-pa-max", 6) + unchanged("vswr-max", 7), "", 0, {}},
 	{"dump with an unreadable value", {}, {"--all"}, dump({{"hours-running", missing}}, false),
 	 error_of("hours-running", -2), 1, {}},
 };
