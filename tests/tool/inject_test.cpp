@@ -62,7 +62,8 @@ struct inject_case {
 	std::vector<std::string> args;
 	std::vector<const char *> watched; // the parameters whose files' calls are counted
 	std::vector<inject> injects;
-	std::string out, err;
+	std::optional<std::string> out; // or kept, below
+	std::string err;
 	int status;
 	std::vector<std::string> records;
 	std::vector<file> after;
@@ -106,7 +107,11 @@ TEST_P(Inject, RecordsWhatTheFilesHold)
 			scratch::put(f.name, *f.bytes);
 	own_log::listener log;
 	const result r = tool(c.args, out::pipe, strace(c), nullptr, none, hang_ms);
-	EXPECT_EQ(r.out, c.out);
+	if (c.out)
+		EXPECT_EQ(r.out, *c.out);
+	else
+		EXPECT_TRUE(expected::matches(kept_name(c.what.c_str()) + ".out", r.out,
+					      placeholders()));
 	EXPECT_EQ(r.err, c.err);
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(log.received(), c.records);
@@ -120,6 +125,9 @@ const std::vector<file> erased = {
 const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
 const std::string three_lines =
 	success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30);
+// A row's stdout kept as a file, as the -J objects are: inject/TABLE/ROW.out under
+// tests/expected/.
+const std::optional<std::string> kept;
 const std::vector<std::string> three_records = {
 	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
 
@@ -148,11 +156,11 @@ const inject_case signal_cases[] = {
 	// The object waits in stdio's buffer until the run ends: it is out before the signal acts.
 	{"-J: SIGTERM at a single write prints the object", {{"serial-nr", "-1"}},
 	 {"-J", "-w", "1234567", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGTERM,
+	 kept, "", 128 + SIGTERM,
 	 {"NOTICE serial-nr: -1 -> 1234567"}, {{"serial-nr", "1234567"}}},
 	{"-J: SIGQUIT at a run's first write prints the object", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=QUIT", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGQUIT,
+	 kept, "", 128 + SIGQUIT,
 	 three_records, stored},
 };
 // clang-format on
@@ -270,24 +278,24 @@ const inject_case failure_cases[] = {
 	// is in neither list.
 	{"-J: a sync that fails lists the value the file holds", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 2}},
-	 R"({"written":["serial-nr","boot-count"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
+	 kept, error_of("boot-count", -5), 1,
 	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
 	{"-J: a sync that fails before the cut lists the values before it",
 	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}},
-	 R"({"written":[],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
+	 kept, error_of("boot-count", -5), 1,
 	 {"ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
 	{"-J: a close that fails lists its parameter once", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"close", "error=EIO", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5),
+	 kept, error_of("boot-count", -5),
 	 1,
 	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
 	  "ERR boot-count: write failed, Error -5"},
 	 stored},
 	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
-	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"serial-nr":-28}})" "\n",
+	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, kept,
 	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
 	// A log daemon that refuses the user drops every record: each stored change is named.
 	// Where nothing listens, nothing is said. (The connection is no parameter's: every
