@@ -62,7 +62,8 @@ struct inject_case {
 	std::vector<std::string> args;
 	std::vector<const char *> watched; // the parameters whose files' calls are counted
 	std::vector<inject> injects;
-	std::string out, err;
+	std::optional<std::string> out; // or kept, below
+	std::string err;
 	int status;
 	std::vector<std::string> records;
 	std::vector<file> after;
@@ -106,7 +107,11 @@ TEST_P(Inject, RecordsWhatTheFilesHold)
 			scratch::put(f.name, *f.bytes);
 	own_log::listener log;
 	const result r = tool(c.args, out::pipe, strace(c), nullptr, none, hang_ms);
-	EXPECT_EQ(r.out, c.out);
+	if (c.out)
+		EXPECT_EQ(r.out, *c.out);
+	else
+		EXPECT_TRUE(expected::matches(kept_name(c.what.c_str()) + ".out", r.out,
+					      placeholders()));
 	EXPECT_EQ(r.err, c.err);
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(log.received(), c.records);
@@ -120,39 +125,46 @@ const std::vector<file> erased = {
 const std::vector<file> stored = {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "30"}};
 const std::string three_lines =
 	success("serial-nr", 5) + success("boot-count", 7) + success("vswr-max", 30);
+// A row's stdout kept as a file, as the -J objects are: inject/TABLE/ROW.out under
+// tests/expected/.
+const std::optional<std::string> kept;
 const std::vector<std::string> three_records = {
 	"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30"};
 
 // clang-format off
 const inject_case signal_cases[] = {
 	{"SIGTERM at the first truncation", files_and_batch(erased, three), {"-f", batch},
-	 {"serial-nr"}, {{"ftruncate", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM, three_records,
-	 stored},
+	 {"serial-nr"}, {{"ftruncate", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM,
+	 three_records, stored},
 	{"SIGTERM at the first write", files_and_batch(erased, three), {"-f", batch},
-	 {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM, three_records,
-	 stored},
+	 {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}}, three_lines, "", 128 + SIGTERM,
+	 three_records, stored},
 	{"SIGHUP at the last sync", files_and_batch(erased, three), {"-f", batch},
-	 {"vswr-max"}, {{"fsync", "signal=HUP", 1}}, three_lines, "", 128 + SIGHUP, three_records, stored},
+	 {"vswr-max"}, {{"fsync", "signal=HUP", 1}}, three_lines, "", 128 + SIGHUP,
+	 three_records, stored},
 	{"SIGINT at a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
 	 {"serial-nr"}, {{"pwrite64", "signal=INT", 1}}, success("serial-nr", 5), "", 128 + SIGINT,
 	 {"NOTICE serial-nr: -1 -> 5"}, {{"serial-nr", "5"}}},
 	// SIGTERM at serial-nr's truncation, SIGHUP at boot-count's write, which the kernel
 	// would deliver first.
 	{"the first of two signals ends the run", files_and_batch(erased, three), {"-f", batch},
-	 {"serial-nr", "boot-count"}, {{"ftruncate", "signal=TERM", 1}, {"pwrite64", "signal=HUP", 2}},
+	 {"serial-nr", "boot-count"},
+	 {{"ftruncate", "signal=TERM", 1}, {"pwrite64", "signal=HUP", 2}},
 	 three_lines, "", 128 + SIGTERM, three_records, stored},
 	{"SIGTERM before the first write ends the run at once", files_and_batch(erased, three),
-	 {"-f", batch}, {"serial-nr"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
-	{"SIGTERM in a dry run ends it at once", files_and_batch(erased, three), {"-n", "-f", batch},
-	 {"vswr-max"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM, {}, erased},
+	 {"-f", batch}, {"serial-nr"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM,
+	 {}, erased},
+	{"SIGTERM in a dry run ends it at once", files_and_batch(erased, three),
+	 {"-n", "-f", batch}, {"vswr-max"}, {{"pread64", "signal=TERM", 1}}, "", "", 128 + SIGTERM,
+	 {}, erased},
 	// The object waits in stdio's buffer until the run ends: it is out before the signal acts.
 	{"-J: SIGTERM at a single write prints the object", {{"serial-nr", "-1"}},
 	 {"-J", "-w", "1234567", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "signal=TERM", 1}},
-	 R"({"written":["serial-nr"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGTERM,
+	 kept, "", 128 + SIGTERM,
 	 {"NOTICE serial-nr: -1 -> 1234567"}, {{"serial-nr", "1234567"}}},
 	{"-J: SIGQUIT at a run's first write prints the object", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"serial-nr"}, {{"pwrite64", "signal=QUIT", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{}})" "\n", "", 128 + SIGQUIT,
+	 kept, "", 128 + SIGQUIT,
 	 three_records, stored},
 };
 // clang-format on
@@ -242,9 +254,11 @@ INSTANTIATE_TEST_SUITE_P(Held, Inject, testing::ValuesIn(held_cases()), inject_n
 // clang-format off
 const inject_case failure_cases[] = {
 	// A shorter value is synchronised before the file is cut to it, and once more after.
-	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch}, {"boot-count"},
-	 {{"fsync", "error=EIO", 2}}, success("serial-nr", 5), error_of("boot-count", -5), 1,
-	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	{"a sync that fails in a run", files_and_batch(erased, three), {"-f", batch},
+	 {"boot-count"}, {{"fsync", "error=EIO", 2}}, success("serial-nr", 5),
+	 error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7",
+	  "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
 	{"a sync that fails before the cut puts the old value back", files_and_batch(erased, three),
 	 {"-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}}, success("serial-nr", 5),
@@ -252,43 +266,46 @@ const inject_case failure_cases[] = {
 	 {"NOTICE serial-nr: -1 -> 5", "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
 	{"an override whose sync fails keeps its trace", {{"serial-nr", "42"}},
-	 {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"}, {{"fsync", "error=EIO", 1}}, warns,
-	 error(-5), 1, {"WARNING serial-nr: 42 -> 43, override", "ERR serial-nr: write failed, Error -5"},
+	 {"--void-warranty", "-w", "43", "serial-nr"}, {"serial-nr"}, {{"fsync", "error=EIO", 1}},
+	 warns, error(-5), 1,
+	 {"WARNING serial-nr: 42 -> 43, override", "ERR serial-nr: write failed, Error -5"},
 	 {{"serial-nr", "43"}}},
 	{"a close that fails after a single write", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
 	 {"serial-nr"}, {{"close", "error=EIO", 1}}, "", error(-5), 1,
-	 {"NOTICE serial-nr: -1 -> 5", "ERR serial-nr: write failed, Error -5"}, {{"serial-nr", "5"}}},
+	 {"NOTICE serial-nr: -1 -> 5", "ERR serial-nr: write failed, Error -5"},
+	 {{"serial-nr", "5"}}},
 	{"a close that fails after a run's lines", files_and_batch(erased, three), {"-f", batch},
 	 {"boot-count"}, {{"close", "error=EIO", 1}}, three_lines, error_of("boot-count", -5), 1,
-	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
-	  "ERR boot-count: write failed, Error -5"},
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7",
+	  "NOTICE vswr-max: 255 -> 30", "ERR boot-count: write failed, Error -5"},
 	 stored},
-	{"a write that fails puts the old value back", {{"serial-nr", "-1"}}, {"-w", "5", "serial-nr"},
-	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, "", error(-28), 1,
-	 {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+	{"a write that fails puts the old value back", {{"serial-nr", "-1"}},
+	 {"-w", "5", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, "", error(-28),
+	 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
 	// With -J, written lists what the records say the files hold; what follows a failure
 	// is in neither list.
 	{"-J: a sync that fails lists the value the file holds", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 2}},
-	 R"({"written":["serial-nr","boot-count"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
-	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "ERR boot-count: write failed, Error -5"},
+	 kept, error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7",
+	  "ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "7"}, {"vswr-max", "255"}}},
 	{"-J: a sync that fails before the cut lists the values before it",
 	 files_and_batch({{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"fsync", "error=EIO", 1}},
-	 R"({"written":[],"unchanged":["serial-nr"],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5), 1,
+	 kept, error_of("boot-count", -5), 1,
 	 {"ERR boot-count: write failed, Error -5"},
 	 {{"serial-nr", "5"}, {"boot-count", "65535"}, {"vswr-max", "255"}}},
 	{"-J: a close that fails lists its parameter once", files_and_batch(erased, three),
 	 {"-J", "-f", batch}, {"boot-count"}, {{"close", "error=EIO", 1}},
-	 R"({"written":["serial-nr","boot-count","vswr-max"],"unchanged":[],"refused":{},"unreadable":{},"failed":{"boot-count":-5}})" "\n", error_of("boot-count", -5),
-	 1,
-	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7", "NOTICE vswr-max: 255 -> 30",
-	  "ERR boot-count: write failed, Error -5"},
+	 kept, error_of("boot-count", -5), 1,
+	 {"NOTICE serial-nr: -1 -> 5", "NOTICE boot-count: 65535 -> 7",
+	  "NOTICE vswr-max: 255 -> 30", "ERR boot-count: write failed, Error -5"},
 	 stored},
-	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}}, {"-J", "-w", "5", "serial-nr"},
-	 {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}}, R"({"written":[],"unchanged":[],"refused":{},"unreadable":{},"failed":{"serial-nr":-28}})" "\n",
-	 error(-28), 1, {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
+	{"-J: a write that fails lists nothing", {{"serial-nr", "-1"}},
+	 {"-J", "-w", "5", "serial-nr"}, {"serial-nr"}, {{"pwrite64", "error=ENOSPC", 1}},
+	 kept, error(-28), 1,
+	 {"ERR serial-nr: write failed, Error -28"}, {{"serial-nr", "-1"}}},
 	// A log daemon that refuses the user drops every record: each stored change is named.
 	// Where nothing listens, nothing is said. (The connection is no parameter's: every
 	// call is watched.)
